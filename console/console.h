@@ -1,0 +1,109 @@
+// Text console services on a pc::Machine: a window, a current attribute, teletype output, keys with the
+// pending scan code, delays, the speaker, the DOS clock, the environment and the path search; and the
+// absolute cell operations that the menu engine draws with.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/heap.h"
+#include "pc/machine.h"
+
+namespace console {
+
+// Window edges, absolute and 1-based.
+struct Window {
+  std::uint8_t left = 1;
+  std::uint8_t top = 1;
+  std::uint8_t right = 80;
+  std::uint8_t bottom = 25;
+};
+
+// The hardware cursor: absolute, 1-based position and shape.
+struct CursorState {
+  std::uint8_t column = 1;
+  std::uint8_t row = 1;
+  pc::CursorShape shape{};
+};
+
+// Cells of a saved rectangle, row by row, character then attribute.
+using CellBuffer = std::vector<std::uint8_t>;
+
+class Console {
+ public:
+  explicit Console(pc::Machine& machine);
+
+  pc::Machine& machine() { return machine_; }
+  Heap& heap() { return heap_; }
+
+  // Window and cursor; positions are window-relative and 1-based.
+  void move_cursor(int column, int row);
+  void set_window(int left, int top, int right, int bottom);
+  Window window() const { return window_; }
+  int cursor_column() const;
+  int cursor_row() const;
+  void clear_window();
+  void delete_line();
+
+  // Attribute.
+  void set_text_colour(std::uint8_t value);
+  void set_back_colour(std::uint8_t value);
+  void set_attribute(std::uint8_t value) { attribute_ = value; }
+  std::uint8_t attribute() const { return attribute_; }
+  void raise_intensity() { attribute_ |= 0x08; }
+  void lower_intensity() { attribute_ &= static_cast<std::uint8_t>(~0x08); }
+
+  // Output at the cursor in the current attribute; CR, LF, BS and BEL act as on a terminal.
+  void write_text(std::string_view text);
+  void write_char(std::uint8_t ch);
+  void write_int(long value, int width);
+  void write_real(double value, int width, int decimals);
+  void write_line();
+
+  // Keys.
+  std::uint8_t read_key();
+  bool key_pressed();
+  pc::Keystroke read_keystroke();
+
+  // Cursor visibility.
+  void hide_cursor();
+  void show_cursor();
+
+  // Time and sound.
+  void delay_ms(long milliseconds);
+  void speaker_on(unsigned frequency_hz);
+  void speaker_off();
+  pc::TimeOfDay get_time();
+
+  // The process environment and file system.
+  std::string get_env(std::string_view name) const;
+  std::string find_on_path(std::string_view name, std::string_view list) const;
+
+  // Absolute cell operations.
+  int screen_columns() const { return pc::text_columns; }
+  int screen_rows() const { return pc::text_rows; }
+  void write_at(std::string_view text, int row, int column, std::uint8_t attribute);
+  std::optional<CellBuffer> save_rectangle(int left, int top, int right, int bottom);
+  void restore_rectangle(int left, int top, int right, int bottom, CellBuffer buffer);
+  std::uint8_t adjust_colour(std::uint8_t attribute) const;
+  void place_cursor(int column, int row);
+  CursorState cursor_state() const;
+  void restore_cursor_state(const CursorState& state);
+
+ private:
+  void put_glyph(std::uint8_t ch);
+  void line_feed();
+  void scroll_window_up(int first_row);
+  void beep();
+
+  pc::Machine& machine_;
+  Heap heap_;
+  Window window_;
+  std::uint8_t attribute_ = 0x07;
+  std::optional<std::uint8_t> pending_scan_code_;
+};
+
+}  // namespace console
