@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace pc {
 
@@ -13,9 +15,12 @@ using std::chrono::milliseconds;
 inline constexpr std::int64_t pit_clock_hz = 1193182;
 
 // Thrown out of a wait when the machine is switched off under a running program (a signal, the end of a
-// key script); the host catches it and ends with its exit code.
+// key script), or by a program that must stop at once; the host catches it, puts its own resources back,
+// prints the message (if any) on stderr and ends with the exit code.
 struct PowerOff {
+  explicit PowerOff(int code, std::string why = {}) : exit_code(code), message(std::move(why)) {}
   int exit_code = 0;
+  std::string message;
 };
 
 }  // namespace pc

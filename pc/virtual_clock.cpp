@@ -10,7 +10,7 @@ void VirtualClock::wait_until(Nanos t) {
 
 void VirtualClock::wait_for_key() {
   while (!(key_ready && key_ready())) {
-    if (!on_idle || !on_idle()) throw PowerOff{0};
+    if (!on_idle || !on_idle()) throw PowerOff(0);
   }
 }
 
