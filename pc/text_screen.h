@@ -27,6 +27,9 @@ struct CursorShape {
 };
 
 struct TextScreen {
+  // Power-on state: every cell a blank in light grey on black.
+  TextScreen() { fill({' ', 0x07}); }
+
   std::array<std::uint8_t, text_bytes> memory{};
   std::uint8_t video_mode = 3;
   std::uint8_t char_height = 16;

@@ -25,13 +25,23 @@ struct Label {
 };
 
 constexpr std::array<Label, 7> bar_words = {{
-    {"File", 5, 2}, {"Edit", 14, 2}, {"Run", 22, 2}, {"Compile", 30, 2},
-    {"Options", 42, 2}, {"Debug", 54, 2}, {"Break/watch", 65, 2},
+    {"File", 5, 2},
+    {"Edit", 14, 2},
+    {"Run", 22, 2},
+    {"Compile", 30, 2},
+    {"Options", 42, 2},
+    {"Debug", 54, 2},
+    {"Break/watch", 65, 2},
 }};
 
 constexpr std::array<Label, 7> function_key_labels = {{
-    {" F1", 1, 25}, {"F5", 11, 25}, {"F6", 20, 25}, {"F7", 31, 25},
-    {"F8", 41, 25}, {"F9", 50, 25}, {"F10", 59, 25},
+    {" F1", 1, 25},
+    {"F5", 11, 25},
+    {"F6", 20, 25},
+    {"F7", 31, 25},
+    {"F8", 41, 25},
+    {"F9", 50, 25},
+    {"F10", 59, 25},
 }};
 
 // The about box: rows 8 to 16 and columns 21 to 60; each line centred in its 40 columns.
@@ -44,7 +54,10 @@ constexpr auto about_subtitle = "для весёлого программиро�
 constexpr auto about_version = "Версия 1.0"_cp866;
 constexpr auto about_prompt = "Нажмите любую клавишу"_cp866;
 constexpr std::array<AboutLine, 4> about_lines = {{
-    {about_title, 10}, {about_subtitle, 11}, {about_version, 13}, {about_prompt, 14},
+    {about_title, 10},
+    {about_subtitle, 11},
+    {about_version, 13},
+    {about_prompt, 14},
 }};
 constexpr int about_left = 21;
 constexpr int about_width = 40;

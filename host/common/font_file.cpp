@@ -73,7 +73,8 @@ std::optional<Psf> parse_psf2(std::span<const unsigned char> b, std::string& err
   if ((flags & 1) == 0) return error = "the font has no Unicode table", std::nullopt;
   if (psf.glyph_count > 65536) return error = "the font claims too many glyphs", std::nullopt;
   std::size_t at = psf.glyphs_offset + psf.glyph_count * psf.bytes_per_glyph;
-  if (psf.glyphs_offset > b.size() || at > b.size()) return error = "the font file is cut short", std::nullopt;
+  if (psf.glyphs_offset > b.size() || at > b.size())
+    return error = "the font file is cut short", std::nullopt;
   std::size_t glyph = 0;
   bool in_sequence = false;
   while (at < b.size() && glyph < psf.glyph_count) {

@@ -17,7 +17,9 @@ HeadlessHost::HeadlessHost(KeyScript script) : script_(std::move(script)) {
   machine_.speaker.add_listener(this);
 }
 
-HeadlessHost::~HeadlessHost() { machine_.speaker.remove_listener(this); }
+HeadlessHost::~HeadlessHost() {
+  machine_.speaker.remove_listener(this);
+}
 
 int HeadlessHost::run(const Program& program) {
   try {
@@ -44,8 +46,10 @@ bool HeadlessHost::type_next_key() {
     const ScriptKey& step = script_.keys[next_key_];
     if (step.after) {
       const pc::Nanos due = last_key_time_ + *step.after;
-      if (due > clock_.now()) clock_.wait_until(due);  // advance() types it
-      else advance(clock_.now());
+      if (due > clock_.now())
+        clock_.wait_until(due);  // advance() types it
+      else
+        advance(clock_.now());
       if (!machine_.keyboard.empty()) return true;
       continue;
     }

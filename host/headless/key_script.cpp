@@ -22,7 +22,8 @@ std::optional<pc::Nanos> parse_duration(std::string_view word) {
     const std::string_view number = word.substr(0, word.size() - unit.suffix.size());
     double value = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (ec != std::errc() || end != number.data() + number.size() || !(value >= 0) || value > 1e6) return std::nullopt;
+    if (ec != std::errc() || end != number.data() + number.size() || !(value >= 0) || value > 1e6)
+      return std::nullopt;
     return pc::Nanos(static_cast<std::int64_t>(std::llround(value * unit.ns)));
   }
   return std::nullopt;
@@ -79,7 +80,8 @@ std::optional<KeyScript> KeyScript::parse(std::string_view text, std::string& er
       while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
       const auto duration = parse_duration(text.substr(i, end - i));
       if (!duration) {
-        error = "key script: 'wait' wants a time such as 500ms, 2s or 1m, not '" + std::string(text.substr(i, end - i)) + "'";
+        error = "key script: 'wait' wants a time such as 500ms, 2s or 1m, not '" +
+                std::string(text.substr(i, end - i)) + "'";
         return std::nullopt;
       }
       pending_wait = pending_wait.value_or(pc::Nanos(0)) + *duration;

@@ -20,7 +20,7 @@ namespace host {
 
 struct ScriptKey {
   std::optional<pc::Keystroke> key;  // none: only time passes (a wait at the end of a script)
-  std::optional<pc::Nanos> after;  // the wait since the key before; none: when the program asks
+  std::optional<pc::Nanos> after;    // the wait since the key before; none: when the program asks
 };
 
 struct KeyScript {
