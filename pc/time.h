@@ -15,8 +15,8 @@ using std::chrono::milliseconds;
 inline constexpr std::int64_t pit_clock_hz = 1193182;
 
 // Thrown out of a wait when the machine is switched off under a running program (a signal, the end of a
-// key script), or by a program that must stop at once; the host catches it, puts its own resources back,
-// prints the message (if any) on stderr and ends with the exit code.
+// key script), or by a program that must stop at once; the host catches it, puts its own resources back
+// and returns the exit code; the message, if any, is printed on stderr after that.
 struct PowerOff {
   explicit PowerOff(int code, std::string why = {}) : exit_code(code), message(std::move(why)) {}
   int exit_code = 0;
