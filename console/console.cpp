@@ -290,7 +290,7 @@ std::optional<CellBuffer> Console::save_rectangle(int left, int top, int right, 
   bottom = std::min(bottom, screen_rows());
   const std::size_t cells =
       right < left || bottom < top ? 0 : static_cast<std::size_t>((right - left + 1) * (bottom - top + 1));
-  if (!heap_.allocate(cells * 2)) return std::nullopt;
+  if (!machine_.heap.allocate(cells * 2)) return std::nullopt;
   CellBuffer buffer;
   buffer.reserve(cells * 2);
   for (int row = top; row <= bottom; ++row)

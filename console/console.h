@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console/heap.h"
 #include "pc/machine.h"
 
 namespace console {
@@ -37,7 +36,7 @@ class Console {
   explicit Console(pc::Machine& machine);
 
   pc::Machine& machine() { return machine_; }
-  Heap& heap() { return heap_; }
+  pc::Heap& heap() { return machine_.heap; }
 
   // Window and cursor; positions are window-relative and 1-based.
   void move_cursor(int column, int row);
@@ -100,7 +99,6 @@ class Console {
   void beep();
 
   pc::Machine& machine_;
-  Heap heap_;
   Window window_;
   std::uint8_t attribute_ = 0x07;
   std::optional<std::uint8_t> pending_scan_code_;

@@ -6,6 +6,7 @@
 
 #include "pc/clock.h"
 #include "pc/font.h"
+#include "pc/heap.h"
 #include "pc/keyboard.h"
 #include "pc/speaker.h"
 #include "pc/text_screen.h"
@@ -52,6 +53,7 @@ class Machine {
 
   TextScreen screen;
   Font font;
+  Heap heap;
   Keyboard keyboard;
   Timer timer;
   Speaker speaker;

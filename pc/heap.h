@@ -1,11 +1,11 @@
-// The program's heap as the menu engine and the rectangle saves see it: every allocation asks here
-// first, so that running out of memory is one well-defined event that tests can bring about.
+// The machine's free memory as the programs see it: every allocation a program makes asks here first,
+// so that running out of memory is one well-defined event that tests can bring about.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace console {
+namespace pc {
 
 class Heap {
  public:
@@ -23,4 +23,4 @@ class Heap {
   bool exhausted_after_ = false;
 };
 
-}  // namespace console
+}  // namespace pc

@@ -1,6 +1,6 @@
-#include "console/heap.h"
+#include "pc/heap.h"
 
-namespace console {
+namespace pc {
 
 bool Heap::allocate(std::size_t bytes) {
   (void)bytes;  // one failure point for every size: the tests choose which allocation runs dry
@@ -15,4 +15,4 @@ void Heap::fail_allocation(std::size_t nth, bool and_every_later) {
   exhausted_after_ = and_every_later;
 }
 
-}  // namespace console
+}  // namespace pc
