@@ -114,6 +114,17 @@ class Engine {
 
  private:
   struct Storage;
+  struct Run;
+
+  // Asks the heap for a block; menu_failed is set when it has none.
+  bool allocate(std::size_t bytes);
+  // Pushes a level-stack node; false, with menu_failed set, when the node cannot be allocated.
+  bool push_level(Menu& menu, SubMenu& sub);
+  // Cuts the right and bottom edges at the last screen column and row.
+  void clamp_edges(SubMenu& sub) const;
+  void set_edges(SubMenu& sub, int right, int bottom) const;
+  // The hook of the menu that `sub` belongs to, or none.
+  const TextHook* text_hook_of(const SubMenu& sub) const;
 
   console::Console& console_;
   std::unique_ptr<Storage> storage_;  // owns every menu, sub-menu and item for the life of the engine
