@@ -26,7 +26,8 @@ namespace gag_test {
 using pc::Keystroke;
 using std::chrono::milliseconds;
 
-// BIOS keystrokes: (character, scan code).
+// BIOS keystrokes: (character, scan code). The gags read only the character of a key that has one, so
+// every such key here carries the scan code of A.
 inline Keystroke key(char c) {
   return {static_cast<std::uint8_t>(c), 0x1E};
 }
