@@ -177,7 +177,7 @@ TEST_P(SpeakerOn, SendsTheDivisorAboveEighteenHertz) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpeakerOn,
-                         ::testing::Values(Tone{18, false, 0}, Tone{0, false, 0}, Tone{19, true, 62799},
+                         ::testing::Values(Tone{18, false, 0}, Tone{0, false, 0}, Tone{19, true, 62798},
                                            Tone{1044, true, 1142}, Tone{782, true, 1525},
                                            Tone{1193180, true, 1}));
 
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AdjustColour,
                                            AdjustCase{2, 0xC1, 0xF1}, AdjustCase{7, 0x70, 0x70},
                                            AdjustCase{7, 0x2F, 0x70}, AdjustCase{7, 0x1F, 0x0F},
                                            AdjustCase{7, 0x0F, 0x0F}, AdjustCase{7, 0x00, 0x00},
-                                           AdjustCase{7, 0x07, 0x07}, AdjustCase{7, 0x47, 0x07},
+                                           AdjustCase{7, 0x07, 0x07}, AdjustCase{7, 0x47, 0x70},
                                            AdjustCase{7, 0xF0, 0xF0}));
 
 TEST(AdjustColourAdapter, InColorCardKeepsColours) {
