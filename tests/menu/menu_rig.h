@@ -27,7 +27,9 @@ inline constexpr Keystroke up{0, 0x48}, down{0, 0x50}, left{0, 0x4B}, right{0, 0
     ctrl_c{0x03, 0x2E}, ctrl_e{0x05, 0x12}, ctrl_w{0x17, 0x11}, ctrl_x{0x18, 0x2D}, ctrl_z{0x1A, 0x2C},
     ctrl_s{0x13, 0x1F}, ctrl_d{0x04, 0x20};
 // A key with a character; the engine looks at the character alone.
-constexpr Keystroke ch(unsigned char c) { return {c, 0}; }
+constexpr Keystroke ch(unsigned char c) {
+  return {c, 0};
+}
 }  // namespace key
 
 inline constexpr FrameChars single_frame = {0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xB3};
@@ -64,8 +66,9 @@ struct MenuRig : testing_rig::Rig {
   void fill_pattern() {
     for (int row = 0; row < 25; ++row)
       for (int column = 0; column < 80; ++column)
-        machine.screen.set_cell(column, row, {static_cast<std::uint8_t>('!' + (row * 80 + column) % 90),
-                                              static_cast<std::uint8_t>((row * 7 + column) % 256)});
+        machine.screen.set_cell(column, row,
+                                {static_cast<std::uint8_t>('!' + (row * 80 + column) % 90),
+                                 static_cast<std::uint8_t>((row * 7 + column) % 256)});
   }
 };
 
