@@ -1,0 +1,69 @@
+// Terminal input to BIOS keystrokes. The decoder is a recogniser in the manner of tmux's: at each point
+// of the input it asks whether a sequence is complete, not a sequence at all, or needs more bytes; a
+// lone Esc waits for the host's short timeout before it counts as the Esc key. Answers to the host's
+// start-up questions (device attributes, kitty keyboard flags, window size) come out as replies, never
+// as keys. A sequence that no table knows is dropped whole; invalid UTF-8 is dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "host/common/bios_keys.h"
+#include "pc/keyboard.h"
+
+namespace host {
+
+// What the terminal answered to a question.
+struct TerminalReply {
+  enum class Kind : std::uint8_t {
+    device_attributes,  // DA1, CSI ? ... c: the sentinel that ends the start-up questions
+    keyboard_flags,     // kitty keyboard protocol, CSI ? flags u: value = the flags
+    text_area_size,     // xterm window operation 18, CSI 8 ; rows ; columns t
+  };
+  Kind kind = Kind::device_attributes;
+  int value = 0;
+  int rows = 0;
+  int columns = 0;
+  friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
+};
+
+using InputEvent = std::variant<pc::Keystroke, TerminalReply>;
+
+// A key sequence that the terminfo entry of the terminal names.
+struct TerminfoKey {
+  std::string sequence;
+  Special key = Special::escape;
+  Modifier modifier = Modifier::none;
+};
+
+class KeyDecoder {
+ public:
+  // The terminfo keys are tried before the built-in tables, so that a terminal's own entry wins.
+  explicit KeyDecoder(std::vector<TerminfoKey> terminfo = {});
+
+  // Decodes the bytes with any that wait from before; returns the keys and replies they complete.
+  std::vector<InputEvent> feed(std::string_view bytes);
+  // The Esc timeout ran out with bytes waiting: they are taken as they stand (a lone Esc is the Esc
+  // key, a sequence cut short is dropped).
+  std::vector<InputEvent> expire();
+  // Whether bytes wait for more, so that the host should run the Esc timeout.
+  bool waiting() const;
+
+  // The three answers of a recogniser.
+  enum class Answer : std::uint8_t { complete, not_mine, need_more };
+
+ private:
+  void decode(bool at_end, std::vector<InputEvent>& out);
+
+  std::vector<TerminfoKey> terminfo_;
+  std::string pending_;
+  bool in_paste_ = false;
+  bool paste_after_cr_ = false;  // a CR LF pair in a paste is one Enter
+  bool discarding_csi_ = false;  // an overlong control sequence: skip to its final byte
+};
+
+}  // namespace host

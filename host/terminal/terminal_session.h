@@ -1,0 +1,75 @@
+// One run on the terminal: the machine's clock in real time, whose waits read the keyboard, run the
+// timer and draw the screen. Each wait sleeps in ppoll(2) until input, a signal, the next timer tick
+// that a program's tick handler needs, the Esc timeout, the next frame or the end of the wait.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "host/terminal/frame_writer.h"
+#include "host/terminal/key_decoder.h"
+#include "host/terminal/terminal_capabilities.h"
+#include "host/terminal/terminal_guard.h"
+#include "pc/clock.h"
+#include "pc/machine.h"
+
+namespace host {
+
+class TerminalSession final : public pc::Clock {
+ public:
+  // How long a lone Esc waits for the rest of a sequence: a terminal sends a sequence in one go, a
+  // person types slower.
+  static constexpr std::chrono::milliseconds escape_timeout{25};
+  // How long the start-up questions may take in all.
+  static constexpr std::chrono::milliseconds question_timeout{100};
+  // Frames come at most this often while a program writes between short delays.
+  static constexpr std::chrono::milliseconds frame_interval{10};
+
+  TerminalSession(int tty_fd, TerminalGuard& guard, TerminalCapabilities capabilities);
+
+  pc::Nanos now() override;
+  void wait_until(pc::Nanos t) override;
+  void wait_for_key() override;
+
+  // Asks the terminal its questions, switches on its modes and draws the first frame.
+  void start(pc::Machine& machine);
+  // Draws the last frame, puts the cursor below it and the terminal back.
+  void finish();
+
+ private:
+  void service(std::optional<pc::Nanos> deadline);
+  void poll_once(pc::Nanos until);
+  void read_input();
+  void take(const std::vector<InputEvent>& events);
+  void handle_signals();
+  void expire_escape_if_due();
+  void read_size();
+  void render(bool at_once);
+  void show_size_message();
+  void send(std::string_view bytes);
+  pc::Nanos next_tick_time();
+
+  int fd_;
+  TerminalGuard& guard_;
+  KeyDecoder decoder_;
+  FrameWriter writer_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  pc::Machine* machine_ = nullptr;
+
+  pc::Nanos last_input_{};
+  std::optional<pc::Nanos> last_frame_;
+  bool asking_ = false;    // the start-up questions are out
+  bool answered_ = false;  // DA1 came back
+  bool kitty_keyboard_ = false;
+
+  bool size_known_ = false;
+  int rows_ = 25;
+  int columns_ = 80;
+  int reported_rows_ = 0;  // from the text area report, for a terminal that gives no size by ioctl
+  int reported_columns_ = 0;
+  bool too_small_ = false;
+  bool message_shown_ = false;
+};
+
+}  // namespace host
