@@ -1,0 +1,32 @@
+#include "host/audio/sound.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+bool sound_wanted() {
+  const char* value = std::getenv("PRANKS_SOUND");
+  if (value == nullptr || *value == '\0') return true;
+  const std::string_view setting(value);
+  if (setting == "on") return true;
+  if (setting == "off") return false;
+  std::fprintf(stderr, "sound: PRANKS_SOUND=%s is neither on nor off; sound stays on\n", value);
+  return true;
+}
+
+}  // namespace
+
+SoundOutputs attach_sound(pc::Machine& machine) {
+  std::unique_ptr<SpeakerAudio> audio;
+  if (sound_wanted()) audio = std::make_unique<SpeakerAudio>(machine);
+  std::unique_ptr<WavRecorder> recorder;
+  const char* wav = std::getenv("PRANKS_WAV");
+  if (wav != nullptr && *wav != '\0') recorder = std::make_unique<WavRecorder>(machine, wav);
+  return SoundOutputs(std::move(audio), std::move(recorder));
+}
+
+}  // namespace host

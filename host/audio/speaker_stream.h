@@ -1,0 +1,74 @@
+// The speaker's events on their way from the machine's thread to an audio device's thread.
+//
+// The device asks for frames at its own pace. Each request comes with the machine's time, and the block
+// is placed so that its first frame sounds what the machine did `scheduling_offset` earlier: every event
+// keeps its distance to the others, as on the machine, and reaches the device one offset after it
+// happened. The offset must exceed one device buffer, so that an event is queued before its block is made.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <span>
+
+#include "host/audio/speaker_renderer.h"
+#include "pc/speaker.h"
+#include "pc/time.h"
+
+namespace host {
+
+// How long the events took from the machine to the audio device's callback.
+struct SpeakerLatency {
+  std::int64_t events = 0;
+  // Events that came after their frames were made; they sound at the start of the next block.
+  std::int64_t late_events = 0;
+  // From the event's machine time to the callback that hands its first frame to the device.
+  pc::Nanos min_to_callback{};
+  pc::Nanos max_to_callback{};
+  pc::Nanos total_to_callback{};
+  // From the event's machine time to its first frame's place in the block (the callback's time plus the
+  // frame's offset in the block): what the device adds by its own buffering comes on top.
+  pc::Nanos max_to_frame{};
+
+  pc::Nanos mean_to_callback() const {
+    return events == 0 ? pc::Nanos{} : pc::Nanos(total_to_callback.count() / events);
+  }
+};
+
+class SpeakerStream {
+ public:
+  // More events than this waiting for the device (which then has stopped asking) drop the oldest; each
+  // event holds the whole speaker state, so the sound resumes right.
+  static constexpr std::size_t max_queued_events = 1 << 16;
+
+  SpeakerStream(int sample_rate_hz, pc::Nanos scheduling_offset);
+
+  // The machine's thread.
+  void push(const pc::SpeakerEvent& event);
+
+  // The device's thread: the next out.size() frames, with the machine's time at the request.
+  void fill(std::span<float> out, pc::Nanos machine_now);
+
+  SpeakerLatency latency() const;
+  int sample_rate_hz() const { return renderer_.sample_rate_hz(); }
+
+ private:
+  void place_block(pc::Nanos block_start);
+  double frame_of(pc::Nanos t) const;
+
+  const pc::Nanos scheduling_offset_;
+
+  mutable std::mutex queue_mutex_;
+  std::deque<pc::SpeakerEvent> queue_;
+
+  // Touched only by the device's thread, apart from latency_ (under stats_mutex_).
+  std::deque<pc::SpeakerEvent> waiting_;  // taken from the queue, due in a later block
+  SpeakerRenderer renderer_;
+  bool placed_ = false;
+  double origin_ns_ = 0;  // the machine time of frame 0
+  mutable std::mutex stats_mutex_;
+  SpeakerLatency latency_;
+};
+
+}  // namespace host
