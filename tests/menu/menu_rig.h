@@ -82,7 +82,7 @@ inline Item* find_item(const SubMenu& sub, std::string_view text) {
 //
 //   bar (unframed row 2): File › file, Edit › edit, Run, Tools › tools
 //   file: Open › recent, Drive › drive (a horizontal row), Save, Новый, Bat (position 6), Bak (5), Nothing
-//   edit: Undo › undo, Cut
+//   edit: Undo › undo (Once › deep, Twice), Cut
 struct IdeMenu {
   Menu* menu = nullptr;
   std::map<std::string, SubMenu*> box;
@@ -95,9 +95,11 @@ inline IdeMenu build_ide_menu(Engine& engine, const fakeide::menu::SelectKeys& s
   ide.menu = engine.menu_new(select_keys, std::move(hook));
   auto submenu = [&](const char* name, int left, int top, int help_row, Orientation orientation,
                      const FrameChars& frame, const Colours& colours, std::string_view header) {
+    const std::size_t depth = ide.menu ? ide.menu->level_stack.size() : 0;
     engine.menu_submenu(static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(top),
                         static_cast<std::uint8_t>(help_row), orientation, frame, colours, header);
-    ide.box[name] = ide.menu->current_level();
+    // Only a box that was made (building may have run out of memory).
+    if (ide.menu && ide.menu->level_stack.size() > depth) ide.box[name] = ide.menu->current_level();
   };
   auto item = [&](std::string_view text, int position, int hot, int key, std::string_view help = {}) {
     engine.menu_item(text, static_cast<std::uint8_t>(position), static_cast<std::uint8_t>(hot), key, help);
@@ -128,6 +130,9 @@ inline IdeMenu build_ide_menu(Engine& engine, const fakeide::menu::SelectKeys& s
   item("Undo", 1, 1, 30);
   submenu("undo", 25, 6, 1, Orientation::vertical, single_frame, box_colours, "");
   item("Once", 1, 1, 40);
+  submenu("deep", 35, 8, 1, Orientation::vertical, double_frame, box_colours, "");
+  item("Deeper", 1, 1, 45);
+  engine.menu_pop_level();
   item("Twice", 2, 1, 41);
   engine.menu_pop_level();
   item("Cut", 2, 1, 31);
