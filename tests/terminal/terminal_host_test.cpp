@@ -1,0 +1,301 @@
+// The terminal host on a pseudo-terminal: a child plays the shell (a session with the terminal as its
+// controlling terminal, the host in a foreground job of its own), the test plays the terminal. Waits
+// are for output or for the child, each bounded; none sleeps.
+#include "host/terminal/terminal_host.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr auto patience = std::chrono::seconds(20);  // a bound against hangs, not a timing
+
+class PtyChild {
+ public:
+  PtyChild(const host::Program& program, unsigned short columns, unsigned short rows) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const std::string slave_name = ptsname(master_);
+    winsize size{rows, columns, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+    slave_ = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    tcgetattr(slave_, &before_);
+    int status[2];
+    if (pipe(status) != 0) return;
+    shell_ = fork();
+    if (shell_ == 0) {
+      close(status[0]);
+      run_shell(slave_name, program, status[1]);
+    }
+    close(status[1]);
+    status_ = status[0];
+    if (::read(status_, &host_, sizeof host_) != sizeof host_) host_ = -1;
+  }
+
+  ~PtyChild() {
+    if (shell_ > 0 && !ended_) {
+      kill(host_, SIGKILL);
+      kill(shell_, SIGKILL);
+      waitpid(shell_, nullptr, 0);
+    }
+    for (const int fd : {master_, slave_, status_})
+      if (fd >= 0) close(fd);
+  }
+
+  bool started() const { return host_ > 0; }
+
+  // Reads until `text` has come after what earlier calls found.
+  bool read_until(std::string_view text) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+      const std::size_t at = output_.find(text, searched_);
+      if (at != std::string::npos) {
+        searched_ = at + text.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline || !read_some(1000)) return false;
+    }
+  }
+
+  void send(std::string_view bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  void signal_host(int signal_number) { kill(host_, signal_number); }
+  void resize(unsigned short columns, unsigned short rows) {
+    winsize size{rows, columns, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  // The shell reports a stop of its job.
+  bool wait_stopped() {
+    pollfd fd{status_, POLLIN, 0};
+    char byte = 0;
+    return poll(&fd, 1, static_cast<int>(patience / std::chrono::milliseconds(1))) == 1 &&
+           ::read(status_, &byte, 1) == 1 && byte == 'S';
+  }
+
+  // The host's exit code (128 + signal if one ended it), reading its output meanwhile.
+  int exit_code() {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    while (waitpid(shell_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      read_some(20);
+    }
+    ended_ = true;
+    while (read_some(0)) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  termios settings() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now;
+  }
+  const termios& settings_before() const { return before_; }
+  const std::string& output() const { return output_; }
+  std::size_t searched() const { return searched_; }
+
+ private:
+  bool read_some(int timeout_ms) {
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, timeout_ms) != 1) return timeout_ms > 0;
+    char buffer[4096];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  // The child: a session leader with the terminal, and the host as its foreground job, so that job
+  // control (SIGTSTP) works as under a shell.
+  [[noreturn]] void run_shell(const std::string& slave_name, const host::Program& program, int status) {
+    setsid();
+    const int tty = open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
+    ::signal(SIGTTOU, SIG_IGN);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(tty, getpid());
+      ::signal(SIGTTOU, SIG_DFL);
+      dup2(tty, STDIN_FILENO);
+      dup2(tty, STDOUT_FILENO);
+      close(tty);
+      close(status);
+      host::TerminalHost terminal;
+      _exit(terminal.run(program));
+    }
+    setpgid(job, job);
+    tcsetpgrp(tty, job);
+    [[maybe_unused]] ssize_t n = ::write(status, &job, sizeof job);
+    for (;;) {
+      int st = 0;
+      if (waitpid(job, &st, WUNTRACED) < 0) _exit(125);
+      if (WIFSTOPPED(st)) {
+        n = ::write(status, "S", 1);
+      } else if (WIFEXITED(st)) {
+        _exit(WEXITSTATUS(st));
+      } else if (WIFSIGNALED(st)) {
+        _exit(128 + WTERMSIG(st));
+      }
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  int status_ = -1;
+  pid_t shell_ = -1;
+  pid_t host_ = -1;
+  bool ended_ = false;
+  termios before_{};
+  std::string output_;
+  std::size_t searched_ = 0;
+};
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Shows READY and ends with the character of the first key as its exit code.
+int ready_then_key(pc::Machine& machine) {
+  machine.set_video_mode(3);
+  constexpr std::string_view text = "READY";
+  for (std::size_t i = 0; i < text.size(); ++i)
+    machine.screen.set_cell(static_cast<int>(10 + i), 2, {static_cast<std::uint8_t>(text[i]), 0x1E});
+  machine.screen.cursor_column = 7;
+  machine.screen.cursor_row = 4;
+  machine.clock().wait_for_key();
+  return machine.keyboard.pop()->character;
+}
+
+// As ready_then_key, but it ends only at a second key.
+int ready_then_two_keys(pc::Machine& machine) {
+  const int first = ready_then_key(machine);
+  machine.clock().wait_for_key();
+  return first;
+}
+
+constexpr std::string_view device_attributes = "\x1b[?62;22c";
+
+TEST(TerminalHost, RunsAndPutsTheTerminalBack) {
+  PtyChild child(ready_then_key, 80, 25);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));  // the last of the questions
+  child.send(device_attributes);
+  ASSERT_TRUE(child.read_until("READY"));
+  EXPECT_FALSE(same_settings(child.settings(), child.settings_before()));  // raw meanwhile
+  child.send("q");
+  EXPECT_EQ(child.exit_code(), 'q');
+  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  const std::string& out = child.output();
+  EXPECT_NE(out.find("\x1b[?2004h"), std::string::npos);
+  const std::string tail = out.substr(out.rfind("READY"));
+  EXPECT_NE(tail.find("\x1b[?2004l"), std::string::npos);
+  EXPECT_NE(tail.find("\x1b[0m"), std::string::npos);
+  EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
+  // From the cursor at column 8 of row 5 to column 1 of row 6.
+  EXPECT_NE(tail.find("\x1b[0m\r\n\x1b[?25h"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[?1049h"), std::string::npos);  // no alternate screen
+  EXPECT_EQ(out.find("\x1b[>1u"), std::string::npos);     // no kitty protocol without its answer
+}
+
+TEST(TerminalHost, KeysTypedDuringTheQuestionsAreKeptAndAnswersAreNoKeys) {
+  PtyChild child(ready_then_key, 80, 25);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));
+  child.send("\x1b[?1u");  // kitty's keyboard flags
+  child.send("w");
+  child.send("\x1b[8;25;80t");
+  child.send(device_attributes);
+  EXPECT_EQ(child.exit_code(), 'w');
+  const std::string& out = child.output();
+  const std::size_t push = out.find("\x1b[>1u");
+  ASSERT_NE(push, std::string::npos);
+  EXPECT_NE(out.find("\x1b[<u", push), std::string::npos);  // popped at the end
+  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+}
+
+TEST(TerminalHost, ALoneEscIsTheEscKey) {
+  PtyChild child(ready_then_key, 80, 25);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));
+  child.send(device_attributes);
+  ASSERT_TRUE(child.read_until("READY"));
+  child.send("\x1b");
+  EXPECT_EQ(child.exit_code(), 27);
+}
+
+TEST(TerminalHost, SigtermEndsTheRunAndPutsTheTerminalBack) {
+  PtyChild child(ready_then_key, 80, 25);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));
+  child.send(device_attributes);
+  ASSERT_TRUE(child.read_until("READY"));
+  child.signal_host(SIGTERM);
+  EXPECT_EQ(child.exit_code(), 128 + SIGTERM);
+  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_NE(child.output().find("\x1b[?25h", child.searched()), std::string::npos);
+}
+
+TEST(TerminalHost, ASuspendPutsTheTerminalBackAndTheResumeRedraws) {
+  PtyChild child(ready_then_key, 80, 25);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));
+  child.send(device_attributes);
+  ASSERT_TRUE(child.read_until("READY"));
+  child.signal_host(SIGTSTP);
+  ASSERT_TRUE(child.wait_stopped());
+  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  child.signal_host(SIGCONT);
+  ASSERT_TRUE(child.read_until("\x1b[2J"));  // drawn whole again
+  ASSERT_TRUE(child.read_until("READY"));
+  EXPECT_FALSE(same_settings(child.settings(), child.settings_before()));
+  child.send("z");
+  EXPECT_EQ(child.exit_code(), 'z');
+  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+}
+
+TEST(TerminalHost, ASmallTerminalIsAskedToGrowAndShowsAMessageUntilItDoes) {
+  PtyChild child(ready_then_two_keys, 60, 20);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));
+  child.send(device_attributes);
+  ASSERT_TRUE(child.read_until("\x1b[8;25;80t"));
+  ASSERT_TRUE(child.read_until("60 x 20"));
+  child.send("k");  // kept while the message shows
+  EXPECT_EQ(child.output().find("READY"), std::string::npos);
+  child.resize(80, 25);
+  ASSERT_TRUE(child.read_until("READY"));
+  child.send("x");
+  EXPECT_EQ(child.exit_code(), 'k');
+  EXPECT_NE(child.output().find("\x1b[8;20;60t", child.searched()), std::string::npos);  // the old size back
+}
+
+TEST(TerminalHost, WithoutATerminalItSaysSoAndEndsWithCode2) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDERR_FILENO);
+    host::TerminalHost terminal;
+    _exit(terminal.run([](pc::Machine&) { return 0; }));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+}  // namespace
