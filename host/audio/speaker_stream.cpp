@@ -8,10 +8,11 @@ namespace host {
 namespace {
 
 constexpr double ns_per_s = 1e9;
-// The device's clock and the machine's drift apart, and the requests come with some jitter; the
-// placement follows the machine's time by this share of each difference, and jumps when they are
-// further apart than the jump limit (after a stall or a suspend).
-constexpr double follow_share = 1.0 / 16;
+// The device's clock and the machine's drift apart, and the requests come with some jitter. The
+// placement starts as the mean of the first requests' times, then follows the machine's time by this
+// share of each difference, and jumps when they are further apart than the jump limit (after a stall
+// or a suspend).
+constexpr double follow_share = 1.0 / 64;
 constexpr pc::Nanos jump_limit = pc::milliseconds(60);
 
 }  // namespace
@@ -34,11 +35,13 @@ void SpeakerStream::place_block(pc::Nanos block_start) {
   const double wanted_origin =
       static_cast<double>(block_start.count()) - start_frame * ns_per_s / renderer_.sample_rate_hz();
   const double difference = wanted_origin - origin_ns_;
-  if (!placed_ || std::abs(difference) > static_cast<double>(jump_limit.count()))
+  if (placements_ == 0 || std::abs(difference) > static_cast<double>(jump_limit.count())) {
     origin_ns_ = wanted_origin;
-  else
-    origin_ns_ += difference * follow_share;
-  placed_ = true;
+    placements_ = 1;
+    return;
+  }
+  ++placements_;
+  origin_ns_ += difference * std::max(follow_share, 1.0 / static_cast<double>(placements_));
 }
 
 void SpeakerStream::fill(std::span<float> out, pc::Nanos machine_now) {

@@ -65,8 +65,8 @@ class SpeakerStream {
   // Touched only by the device's thread, apart from latency_ (under stats_mutex_).
   std::deque<pc::SpeakerEvent> waiting_;  // taken from the queue, due in a later block
   SpeakerRenderer renderer_;
-  bool placed_ = false;
-  double origin_ns_ = 0;  // the machine time of frame 0
+  std::int64_t placements_ = 0;  // blocks placed since the first or the last jump
+  double origin_ns_ = 0;         // the machine time of frame 0
   mutable std::mutex stats_mutex_;
   SpeakerLatency latency_;
 };

@@ -107,6 +107,10 @@ struct QuietCase {
   pc::SpeakerEvent state;
 };
 
+void PrintTo(const QuietCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Quiet : public testing::TestWithParam<QuietCase> {};
 
 TEST_P(Quiet, MakesNoSound) {

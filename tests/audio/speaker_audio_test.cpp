@@ -1,0 +1,122 @@
+// The SDL path, on SDL's disk audio driver (it writes what the callback makes to a file) and on drivers
+// that cannot open: no sound card needed.
+#include "host/audio/speaker_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "chime_recording.h"
+#include "environment.h"
+#include "speaker_rig.h"
+#include "wav_reading.h"
+
+namespace {
+
+using namespace audio_test;
+
+struct Log : pc::SpeakerListener {
+  std::vector<pc::SpeakerEvent> events;
+  void on_speaker(const pc::SpeakerEvent& e) override { events.push_back(e); }
+};
+
+std::span<const float> without_leading_silence(std::span<const float> x) {
+  const auto first = std::find_if(x.begin(), x.end(), [](float v) { return v != 0.0f; });
+  return x.subspan(static_cast<std::size_t>(first - x.begin()));
+}
+
+TEST(SpeakerAudio, FeedsSdlTheFramesOfTheRendererAtTheEventsTimes) {
+  const auto file = temp_path("disk_driver.raw");
+  ScopedEnvironment env;
+  env.set("SDL_AUDIODRIVER", "disk");
+  env.set("SDL_DISKAUDIOFILE", file.c_str());
+  env.set("SDL_DISKAUDIODELAY", "0");  // the driver asks for the next block at once, with no real-time pace
+
+  constexpr int blocks = 40;
+  SpeakerRig rig;
+  Log log;
+  rig.machine.speaker.add_listener(&log);
+  std::atomic<bool> go{false};
+  std::atomic<int> calls{0};
+  host::SpeakerAudio::Settings settings;
+  // The device's thread sees a machine time that goes one block per request, from the moment the test lets
+  // it; until then it waits, so every event is queued before its block is made.
+  settings.machine_time = [&] {
+    go.wait(false);
+    const int k = calls.fetch_add(1);
+    calls.notify_all();
+    return settings.scheduling_offset + pc::Nanos(k * 512 * 1'000'000'000LL / 48000);
+  };
+  {
+    host::SpeakerAudio audio(rig.machine, settings);
+    if (!audio.playing()) GTEST_SKIP() << "SDL's disk audio driver is not available";
+    ASSERT_EQ(audio.sample_rate_hz(), 48000);
+    ASSERT_EQ(audio.buffer_frames(), 512);
+    rig.wait_until_ms(30.2);
+    rig.speaker_on(1044);
+    rig.wait_ms(120);
+    rig.speaker_on(1315);
+    rig.wait_ms(100);
+    rig.speaker_off();
+    rig.wait_ms(50);
+    rig.set_port_b(0x02);  // a click
+    rig.set_port_b(0x00);
+    go = true;
+    go.notify_all();
+    for (int c = calls.load(); c < blocks; c = calls.load()) calls.wait(c);
+  }  // closing the device ends SDL's thread and the file
+
+  host::SpeakerRenderer offline(48000);
+  for (const pc::SpeakerEvent& e : log.events) offline.change(host::frame_at(e.at, 48000), e);
+  std::vector<float> reference(blocks * 512);
+  offline.render(reference);
+
+  // Before the first request the paused device wrote silence of its own; the sound starts after it.
+  const std::vector<float> written = read_raw_floats(file);
+  const auto heard = without_leading_silence(written);
+  const auto expected = without_leading_silence(reference);
+  ASSERT_GE(heard.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_NEAR(heard[i], expected[i], 1e-5) << "frame " << i;
+}
+
+class NoDevice : public testing::TestWithParam<const char*> {};
+
+TEST_P(NoDevice, LeavesTheMachineSilentAndSaysNothing) {
+  ScopedEnvironment env;
+  env.set("SDL_AUDIODRIVER", GetParam());
+  SpeakerRig rig;
+  testing::internal::CaptureStderr();
+  bool played = false;
+  {
+    host::SpeakerAudio audio(rig.machine);
+    played = audio.playing();
+    rig.speaker_on(1044);
+    rig.wait_ms(50);
+    rig.speaker_off();
+    EXPECT_EQ(audio.latency().events, 0);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  if (played) GTEST_SKIP() << GetParam() << " found a sound card";
+  EXPECT_EQ(said, "");
+}
+
+// ALSA on a machine without a sound card (as here) fails to open; the other names no driver at all.
+INSTANTIATE_TEST_SUITE_P(Drivers, NoDevice, testing::Values("alsa", "no_such_driver"));
+
+TEST(SpeakerAudio, RunsAlongsideTheMachineOnSdlsDummyDriver) {
+  ScopedEnvironment env;
+  env.set("SDL_AUDIODRIVER", "dummy");
+  SpeakerRig rig;
+  host::SpeakerAudio audio(rig.machine);
+  if (!audio.playing()) GTEST_SKIP() << "SDL's dummy audio driver is not available";
+  // Events cross to the device's thread while it runs; the sanitizers watch the crossing.
+  for (int i = 0; i < 200; ++i) {
+    rig.speaker_on(1000 + static_cast<unsigned>(i));
+    rig.wait_ms(0.5);
+    rig.speaker_off();
+  }
+}
+
+}  // namespace

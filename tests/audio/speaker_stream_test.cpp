@@ -1,0 +1,162 @@
+#include "host/audio/speaker_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "signal_analysis.h"
+
+namespace {
+
+using audio_test::rising_crossings;
+using audio_test::sounding_spans;
+using audio_test::steady_tones;
+using std::chrono::milliseconds;
+
+constexpr int rate_hz = 48000;
+constexpr std::size_t block = 512;
+constexpr pc::Nanos offset = milliseconds(20);
+
+pc::SpeakerEvent at_ms(double ms, bool gate, bool data, std::uint32_t divisor = 1142) {
+  pc::SpeakerEvent e;
+  e.at = pc::Nanos(static_cast<std::int64_t>(ms * 1e6));
+  e.timer_gate = gate;
+  e.speaker_data = data;
+  e.divisor = divisor;
+  return e;
+}
+
+// A device thread on synthetic time: block k is asked for at machine time `callback_ns(k)`, and every
+// event that the machine made by then has been pushed, as the machine's thread would have done.
+template <typename CallbackTime>
+std::vector<double> run_device(host::SpeakerStream& stream, const std::vector<pc::SpeakerEvent>& events,
+                               std::size_t blocks, CallbackTime callback_ns) {
+  std::vector<double> out;
+  std::vector<float> buffer(block);
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < blocks; ++k) {
+    const pc::Nanos now(callback_ns(k));
+    while (next < events.size() && events[next].at <= now) stream.push(events[next++]);
+    stream.fill(buffer, now);
+    out.insert(out.end(), buffer.begin(), buffer.end());
+  }
+  return out;
+}
+
+std::int64_t steady_callback_ns(std::size_t k) {
+  return offset.count() +
+         static_cast<std::int64_t>(k) * 1'000'000'000 * static_cast<std::int64_t>(block) / rate_hz;
+}
+
+// Two notes back to back and a click, a second after the device's first request, once the placement
+// has settled.
+const std::vector<pc::SpeakerEvent> notes = {at_ms(1030.3, true, true, 1358), at_ms(1530.3, true, true, 1142),
+                                             at_ms(2030.3, false, false, 1142), at_ms(2100.7, false, true),
+                                             at_ms(2100.7, false, false)};
+
+TEST(SpeakerStream, PlaysTheEventsOneOffsetLaterAsTheOfflineRendererDoes) {
+  host::SpeakerStream stream(rate_hz, offset);
+  const auto live = run_device(stream, notes, 220, steady_callback_ns);
+
+  host::SpeakerRenderer offline(rate_hz);
+  for (const auto& e : notes) offline.change(host::frame_at(e.at, rate_hz), e);
+  std::vector<float> reference(live.size());
+  offline.render(reference);
+  for (std::size_t i = 0; i < live.size(); ++i) ASSERT_NEAR(live[i], reference[i], 1e-5) << "frame " << i;
+
+  const host::SpeakerLatency l = stream.latency();
+  EXPECT_EQ(l.events, static_cast<std::int64_t>(notes.size()));
+  EXPECT_EQ(l.late_events, 0);
+  // An event waits for the callback after its time, at most one block, and sounds one offset later.
+  EXPECT_LE(l.max_to_callback, offset);
+  EXPECT_GT(l.min_to_callback, offset - milliseconds(11));
+  EXPECT_NEAR(static_cast<double>(l.max_to_frame.count()), static_cast<double>(offset.count()), 21'000);
+}
+
+TEST(SpeakerStream, KeepsTheNotesLengthsThroughJitteryCallbacks) {
+  host::SpeakerStream stream(rate_hz, offset);
+  std::uint32_t seed = 12345;
+  const auto x = run_device(stream, notes, 220, [&](std::size_t k) {
+    seed = seed * 1103515245u + 12345u;
+    const auto jitter_ns = static_cast<std::int64_t>((seed >> 8) % 8'000'001) - 4'000'000;  // +-4 ms
+    return steady_callback_ns(k) + jitter_ns;
+  });
+  const auto tones = steady_tones(rising_crossings(x, 0.05), rate_hz);
+  ASSERT_EQ(tones.size(), 2u);
+  EXPECT_NEAR(tones[0].frequency_hz, 1193182.0 / 1358, 0.05);
+  EXPECT_NEAR(tones[1].frequency_hz, 1193182.0 / 1142, 0.05);
+  const auto spans = sounding_spans(x, 0.1, 96);
+  ASSERT_EQ(spans.size(), 2u);  // the two notes back to back, then the click
+  EXPECT_NEAR(static_cast<double>(spans[0].last - spans[0].first) / 48, 1000, 2.0);
+  EXPECT_NEAR(static_cast<double>(spans[1].first - spans[0].first) / 48, 2100.7 - 1030.3, 2.0);
+  EXPECT_LT(stream.latency().max_to_callback, milliseconds(50));
+  EXPECT_EQ(stream.latency().late_events, 0);
+}
+
+TEST(SpeakerStream, FollowsADeviceClockThatRunsFast) {
+  // The device takes its frames 0.2 % faster than the machine's time goes: 120 ms over a minute.
+  std::vector<pc::SpeakerEvent> toggles;
+  for (int i = 0; i < 120; ++i) toggles.push_back(at_ms(i * 500.0 + 3, i % 2 == 0, i % 2 == 0, 907));
+  host::SpeakerStream stream(rate_hz, offset);
+  const std::size_t blocks = 60 * rate_hz / block;
+  const auto x = run_device(stream, toggles, blocks, [](std::size_t k) {
+    return offset.count() + static_cast<std::int64_t>(static_cast<double>(k) * block * 1e9 / rate_hz * 0.998);
+  });
+  const host::SpeakerLatency l = stream.latency();
+  EXPECT_EQ(l.late_events, 0);
+  EXPECT_LT(l.max_to_callback, milliseconds(50));
+  EXPECT_GT(l.min_to_callback, milliseconds(0));
+  // Each tone keeps its 500 ms within the share the placement follows per block.
+  const auto spans = sounding_spans(x, 0.1, 96);
+  ASSERT_GE(spans.size(), 55u);
+  for (const auto& s : spans) EXPECT_NEAR(static_cast<double>(s.last - s.first) / 48, 500, 2.0);
+}
+
+TEST(SpeakerStream, PlaysALateEventAtTheStartOfTheNextBlock) {
+  host::SpeakerStream stream(rate_hz, offset);
+  std::vector<float> buffer(block);
+  stream.fill(buffer, offset);  // frames 0 .. 511: machine time 0 .. 10.7 ms
+  stream.push(at_ms(2, true, true, 907));
+  stream.fill(buffer, offset + milliseconds(11));
+  const host::SpeakerLatency l = stream.latency();
+  EXPECT_EQ(l.events, 1);
+  EXPECT_EQ(l.late_events, 1);
+  const std::vector<double> x(buffer.begin(), buffer.end());
+  const auto spans = sounding_spans(x, 0.1, 96);
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(spans[0].first), host::SpeakerRenderer::delay_frames, 1);
+}
+
+TEST(SpeakerStream, JumpsBackIntoPlaceAfterAStall) {
+  host::SpeakerStream stream(rate_hz, offset);
+  std::vector<float> buffer(block);
+  for (int k = 0; k < 10; ++k)
+    stream.fill(buffer, pc::Nanos(steady_callback_ns(static_cast<std::size_t>(k))));
+  // The device stops asking for five seconds; the machine goes on and then plays a note.
+  const pc::Nanos resume = pc::Nanos(steady_callback_ns(10)) + milliseconds(5000);
+  stream.push(at_ms(5120, true, true, 1358));
+  for (int k = 0; k < 20; ++k)
+    stream.fill(buffer, resume + pc::Nanos(static_cast<std::int64_t>(k) * 10'666'667));
+  const host::SpeakerLatency l = stream.latency();
+  EXPECT_EQ(l.late_events, 0);
+  EXPECT_LE(l.max_to_callback, offset);
+  EXPECT_NEAR(static_cast<double>(l.max_to_frame.count()), static_cast<double>(offset.count()), 1e6);
+}
+
+TEST(SpeakerStream, DropsTheOldestEventsWhenNobodyAsksAndKeepsTheLastState) {
+  host::SpeakerStream stream(rate_hz, offset);
+  const std::size_t pushed = host::SpeakerStream::max_queued_events + 5000;
+  for (std::size_t i = 0; i < pushed; ++i)
+    stream.push(at_ms(static_cast<double>(i) * 0.01, i + 1 == pushed, i + 1 == pushed, 1142));
+  std::vector<float> buffer(block * 8);
+  stream.fill(buffer, milliseconds(700) + offset);
+  const host::SpeakerLatency l = stream.latency();
+  EXPECT_EQ(l.events, static_cast<std::int64_t>(host::SpeakerStream::max_queued_events));
+  const std::vector<double> x(buffer.begin(), buffer.end());
+  const auto tones = steady_tones(rising_crossings(x, 0.05), rate_hz);
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_NEAR(tones[0].frequency_hz, 1193182.0 / 1142, 0.05);
+}
+
+}  // namespace
