@@ -1,0 +1,7 @@
+#include "fakeide/shell/fakeide.h"
+
+#include "main/launch.h"
+
+int main() {
+  return launch::launch("fakeide", fakeide::run_fakeide, host::HostKind::terminal);
+}

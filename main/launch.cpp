@@ -1,0 +1,114 @@
+#include "main/launch.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "host/audio/sound.h"
+#include "host/audio/wav_recorder.h"
+#include "host/common/font_file.h"
+#include "host/headless/headless_host.h"
+#include "host/terminal/terminal_host.h"
+
+namespace launch {
+
+namespace {
+
+std::string env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+pc::Nanos local_time_of_day() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return std::chrono::hours(local.tm_hour) + std::chrono::minutes(local.tm_min) +
+         std::chrono::seconds(local.tm_sec);
+}
+
+// PRANKS_TIME=HH:MM:SS sets the headless machine's clock; otherwise it starts at the local time.
+std::optional<pc::Nanos> headless_time_of_day(const char* program_name) {
+  const std::string text = env("PRANKS_TIME");
+  if (text.empty()) return local_time_of_day();
+  unsigned hour = 0, minute = 0, second = 0;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%2u:%2u:%2u%c", &hour, &minute, &second, &tail) != 3 || hour > 23 ||
+      minute > 59 || second > 59) {
+    std::fprintf(stderr, "%s: PRANKS_TIME=%s is not a time of day HH:MM:SS\n", program_name, text.c_str());
+    return std::nullopt;
+  }
+  return std::chrono::hours(hour) + std::chrono::minutes(minute) + std::chrono::seconds(second);
+}
+
+int run_headless(const char* program_name, const host::Program& program) {
+  std::string error;
+  auto script = host::KeyScript::parse(env("PRANKS_KEYS"), error);
+  if (!script) {
+    std::fprintf(stderr, "%s: PRANKS_KEYS: %s\n", program_name, error.c_str());
+    return 2;
+  }
+  const auto time_of_day = headless_time_of_day(program_name);
+  if (!time_of_day) return 2;
+  host::HeadlessHost headless(std::move(*script));
+  headless.machine().set_time_of_day_at_power_on(*time_of_day);
+  const int code = headless.run(program);
+  if (const std::string path = env("PRANKS_SCREEN_OUT"); !path.empty()) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << host::screen_text(headless.machine().screen) << host::attribute_grid(headless.machine().screen);
+    if (!out) std::fprintf(stderr, "%s: cannot write the screen to %s\n", program_name, path.c_str());
+  }
+  return code;
+}
+
+}  // namespace
+
+int launch(const char* program_name, const host::Program& entry, host::HostKind default_host) {
+  std::string error;
+  const auto font = host::load_font_file(env("PRANKS_FONT"), error);
+  if (!font) {
+    std::fprintf(stderr, "%s: %s\n", program_name, error.c_str());
+    return 2;
+  }
+
+  const host::HostKind kind = host::chosen_host(default_host);
+
+  // A program that has to stop at once says why; that goes on stderr once the host has put the
+  // terminal back.
+  std::string last_words;
+  const host::Program program = [&](pc::Machine& machine) {
+    machine.font = *font;
+    // The sound goes before the machine does. Headless time jumps, so it can only be recorded.
+    std::optional<host::SoundOutputs> sound;
+    std::optional<host::WavRecorder> recording;
+    if (kind == host::HostKind::terminal)
+      sound.emplace(host::attach_sound(machine));
+    else if (const std::string wav = env("PRANKS_WAV"); !wav.empty())
+      recording.emplace(machine, wav);
+    try {
+      return entry(machine);
+    } catch (const pc::PowerOff& off) {
+      last_words = off.message;
+      throw;
+    }
+  };
+
+  int code = 0;
+  switch (kind) {
+    case host::HostKind::headless:
+      code = run_headless(program_name, program);
+      break;
+    case host::HostKind::terminal: {
+      host::TerminalHost terminal;
+      code = terminal.run(program);
+      break;
+    }
+  }
+  if (!last_words.empty()) std::fprintf(stderr, "%s\n", last_words.c_str());
+  return code;
+}
+
+}  // namespace launch
