@@ -38,8 +38,9 @@ Engine::Engine(console::Console& console) : console_(console), storage_(std::mak
 Engine::~Engine() = default;
 
 bool Engine::allocate(std::size_t bytes) {
-  if (!console_.heap().allocate(bytes)) failed_ = true;
-  return !failed_;
+  if (console_.heap().allocate(bytes)) return true;
+  failed_ = true;
+  return false;
 }
 
 bool Engine::push_level(Menu& menu, SubMenu& sub) {

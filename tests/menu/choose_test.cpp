@@ -187,6 +187,23 @@ TEST(MenuChoose, AChosenItemStaysOpenAndIsRedrawnByTheNextCall) {
   EXPECT_EQ(ide.menu->current_level(), ide.box["drive"]);
 }
 
+TEST(MenuChoose, EscRedrawsTheItemOfTheLevelItReturnsTo) {
+  MenuRig r;
+  IdeMenu ide = build_ide_menu(r.engine);
+  r.type({enter, down, enter, right, enter});
+  const auto chosen = r.choose(ide.menu);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->key, 21);
+  // A joke draws over the pull-down's highlighted item, outside the row that is still open.
+  r.con.write_at("??????", 6, 6, 0x07);
+  r.type({esc});
+  EXPECT_FALSE(r.choose(ide.menu));
+  EXPECT_EQ(ide.menu->current_level(), ide.box["file"]);
+  EXPECT_EQ(r.text(6, 6, 6), " Drive");
+  for (int column = 6; column <= 11; ++column) EXPECT_EQ(r.cell(column, 6).attribute, 0x4F);
+  EXPECT_EQ(r.text(1, 1, 12), "Pick a drive");
+}
+
 TEST(MenuChoose, TheCursorIsHiddenWhileWaitingAndPutBackAfter) {
   MenuRig r;
   IdeMenu ide = build_ide_menu(r.engine);

@@ -47,7 +47,7 @@ struct Drawn : ::testing::Test {
 
 // Colours by role: frame 1F, header 1E, body 30, selected 4F, hot 3C, help 2A.
 TEST_F(Drawn, AFramedBoxShowsFrameHeaderItemsHotLettersAndHelp) {
-  make(10, 4, 1, Orientation::vertical, single_frame, box_colours, "Hdr");
+  make(10, 4, 1, Orientation::vertical, single_frame, box_colours, "Head");
   item("Alpha", 1, 2, 1, "Help one");
   item("Beta", 2, 0, 2);
   item("Gamma", 4, 1, 3);
@@ -56,9 +56,9 @@ TEST_F(Drawn, AFramedBoxShowsFrameHeaderItemsHotLettersAndHelp) {
   ASSERT_EQ(box->bottom, 9);
   r.engine.show_submenu(*box);
 
-  // Top line with the header centred in the 9 columns: (9 - 3) div 2 = 3 columns in.
-  expect_run(10, 4, "\xDA\xC4\xC4", 0x1F);
-  expect_run(13, 4, "Hdr", 0x1E);
+  // Top line with the header centred in the 9 columns: (9 - 4) div 2 = 2 columns in.
+  expect_run(10, 4, "\xDA\xC4", 0x1F);
+  expect_run(12, 4, "Head", 0x1E);
   expect_run(16, 4, "\xC4\xC4\xBF", 0x1F);
   for (int row = 5; row <= 8; ++row) {
     expect_run(10, row, "\xB3", 0x1F);
@@ -164,6 +164,17 @@ TEST_F(Drawn, ItemsPastTheScreenEdgeAreCutOrLeftOut) {
   expect_run(11, 25, " ", 0x30);
   expect_run(12, 25, "3", 0x3C);
   expect_run(13, 25, " ", 0x30);
+}
+
+TEST_F(Drawn, AHelpTextLongerThanTheScreenStaysOnItsRow) {
+  make(10, 4, 1, Orientation::vertical, single_frame, box_colours, "");
+  std::string help;
+  for (int i = 0; i < 100; ++i) help += static_cast<char>('a' + i % 26);
+  item("x", 1, 1, 1, help);
+  finish_building();
+  r.engine.show_submenu(*box);
+  expect_run(1, 1, help.substr(0, 80), 0x2A);
+  for (int column = 1; column <= 80; ++column) EXPECT_EQ(r.cell(column, 2), dot) << column;
 }
 
 TEST_F(Drawn, TheTextHookSeesEveryDisplayStringWithItsKey) {
