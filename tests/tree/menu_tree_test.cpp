@@ -1,0 +1,523 @@
+#include "fakeide/tree/menu_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../support/rig.h"
+#include "pc/cp866.h"
+
+namespace {
+
+using fakeide::menu::Colours;
+using fakeide::menu::Engine;
+using fakeide::menu::FrameChars;
+using fakeide::menu::Item;
+using fakeide::menu::Menu;
+using fakeide::menu::Orientation;
+using fakeide::menu::SubMenu;
+constexpr Orientation V = Orientation::vertical;
+constexpr Orientation H = Orientation::horizontal;
+
+enum class Frame { none, single, twin };
+
+// The box table of fakeide's menu: position, help row, orientation, frame, colours, header (UTF-8, empty
+// for none), and the box that results, frame included.
+struct ExpectedBox {
+  int left, top, help_row;
+  Orientation orientation;
+  Frame frame;
+  Colours colours;
+  std::string_view header;
+  int span_left, span_right, span_top, span_bottom;
+};
+
+constexpr std::array<ExpectedBox, 34> expected_boxes = {{
+    {2, 2, 0, H, Frame::none, {0x70, 0x70, 0x70, 0x0F, 0x7C, 0x70, 0x70, 0x00}, "", 2, 77, 2, 2},
+    {5, 4, 1, V, Frame::single, {0x70, 0x70, 0x70, 0x0F, 0x70, 0x07, 0x70, 0x00}, "ФИЛЕ", 5, 29, 4, 8},
+    {17, 7, 0, V, Frame::single, {0x2F, 0x2F, 0x2F, 0x2F, 0x2F, 0x70, 0x70, 0x00}, "", 17, 65, 7, 21},
+    {19, 8, 0, V, Frame::single, {0x2F, 0x70, 0x2F, 0x2F, 0x2F, 0x70, 0x70, 0x00}, "", 19, 60, 8, 22},
+    {22, 11, 0, V, Frame::single, {0x2F, 0x70, 0x2F, 0x2F, 0x2F, 0x70, 0x70, 0x00}, "", 22, 53, 11, 17},
+    {15, 4, 1, V, Frame::single, {0x70, 0x07, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00}, "", 15, 42, 4, 7},
+    {20, 5, 1, V, Frame::single, {0x50, 0x70, 0x50, 0x70, 0x50, 0x0F, 0x70, 0x00}, "", 20, 39, 5, 12},
+    {20, 16, 1, V, Frame::twin, {0x70, 0x2E, 0x03, 0x7F, 0x0B, 0x0E, 0x03, 0x00}, "", 20, 62, 16, 18},
+    {20, 16, 1, V, Frame::twin, {0x78, 0x2E, 0x7F, 0x7F, 0x0B, 0x0E, 0x03, 0x00}, "", 20, 63, 16, 18},
+    {20, 16, 1, V, Frame::twin, {0x70, 0x2E, 0x03, 0x7F, 0x0B, 0x0E, 0x03, 0x00}, "", 20, 63, 16, 18},
+    {20, 16, 1, V, Frame::twin, {0x70, 0x2E, 0x03, 0x7F, 0x0B, 0x0E, 0x03, 0x00}, "", 20, 64, 16, 18},
+    {20, 16, 1, V, Frame::twin, {0x70, 0x2E, 0x0A, 0x75, 0x0B, 0x0E, 0x03, 0x00}, "", 20, 39, 16, 18},
+    {23,
+     4,
+     1,
+     V,
+     Frame::single,
+     {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00},
+     " Кто убегает ?",
+     23,
+     38,
+     4,
+     7},
+    {31,
+     4,
+     1,
+     V,
+     Frame::single,
+     {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00},
+     "Компильнемся ?",
+     31,
+     48,
+     4,
+     7},
+    {30,
+     5,
+     1,
+     V,
+     Frame::single,
+     {0x30, 0x3F, 0x30, 0x0F, 0x30, 0x07, 0x70, 0x00},
+     "Компиляция в",
+     30,
+     44,
+     5,
+     16},
+    {43, 4, 1, V, Frame::single, {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00}, "", 43, 57, 4, 9},
+    {40, 6, 1, V, Frame::single, {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00}, "", 40, 52, 6, 10},
+    {40, 13, 1, V, Frame::twin, {0x6F, 0x70, 0x6F, 0x6F, 0x6F, 0x0F, 0x07, 0x00}, "", 40, 68, 13, 15},
+    {40, 13, 1, V, Frame::twin, {0x6F, 0x70, 0x60, 0x6F, 0x6F, 0x0F, 0x07, 0x00}, "", 40, 69, 13, 15},
+    {40, 13, 1, V, Frame::twin, {0x6F, 0x70, 0x6F, 0x6F, 0x6F, 0x0F, 0x07, 0x00}, "", 40, 69, 13, 15},
+    {18, 6, 1, V, Frame::single, {0x6F, 0x70, 0x6F, 0x0F, 0x6F, 0x0F, 0x70, 0x00}, "", 18, 53, 6, 12},
+    {17, 8, 1, H, Frame::single, {0x6F, 0x70, 0x6F, 0x0F, 0x6F, 0x0F, 0x70, 0x00}, "", 17, 63, 8, 10},
+    {55, 4, 1, V, Frame::single, {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00}, "", 55, 71, 4, 7},
+    {29, 5, 1, V, Frame::single, {0x70, 0x70, 0x70, 0x0B, 0x70, 0x0F, 0x70, 0x00}, "", 29, 60, 5, 10},
+    {29, 13, 1, V, Frame::twin, {0x3F, 0x70, 0x31, 0x3F, 0x19, 0x0F, 0x70, 0x00}, "", 29, 60, 13, 15},
+    {29, 13, 1, V, Frame::twin, {0x3F, 0x70, 0x70, 0x3F, 0x30, 0x0F, 0x70, 0x00}, "", 29, 59, 13, 15},
+    {29, 13, 1, V, Frame::twin, {0x3F, 0x70, 0x03, 0x3F, 0x30, 0x0F, 0x70, 0x00}, "", 29, 60, 13, 15},
+    {29, 13, 1, V, Frame::twin, {0x3F, 0x70, 0x30, 0x3F, 0x30, 0x0F, 0x70, 0x00}, "", 29, 60, 13, 15},
+    {32, 5, 1, V, Frame::single, {0x78, 0x2E, 0x78, 0x0A, 0x78, 0x0E, 0x78, 0x00}, "", 32, 60, 5, 10},
+    {32, 13, 1, V, Frame::twin, {0x2F, 0x2E, 0x2F, 0x2F, 0x2F, 0x0E, 0x78, 0x00}, "", 32, 60, 13, 15},
+    {32, 13, 1, V, Frame::twin, {0x2F, 0x2E, 0x2F, 0x2F, 0x2F, 0x0E, 0x78, 0x00}, "", 32, 60, 13, 15},
+    {32, 13, 1, V, Frame::twin, {0x2F, 0x2E, 0x2F, 0x2F, 0x2F, 0x0E, 0x78, 0x00}, "", 32, 60, 13, 15},
+    {32, 13, 1, V, Frame::twin, {0x2F, 0x2E, 0x78, 0x2F, 0x2F, 0x0E, 0x78, 0x00}, "", 32, 60, 13, 15},
+    {55,
+     4,
+     1,
+     V,
+     Frame::single,
+     {0x70, 0x7F, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00},
+     "Какие часы ломаем ?",
+     55,
+     77,
+     4,
+     17},
+}};
+
+// Every item, box by box in list order. `text` is the exact text in UTF-8 where the entry quotes it; the
+// lines whose wording is free carry only their length, how they begin and how they end instead.
+struct ExpectedItem {
+  int box, position, hot_position, key, opens;
+  const char* text;
+  std::size_t length;
+  std::string_view begins = "";
+  std::string_view ends = "";
+};
+
+constexpr ExpectedItem expected_items[] = {
+    {1, 4, 1, 1, 2, "File", 4},
+    {1, 13, 1, 2, 6, "Edit", 4},
+    {1, 21, 1, 3, 13, "Run", 3},
+    {1, 29, 1, 4, 14, "Compile", 7},
+    {1, 41, 1, 5, 16, "Options", 7},
+    {1, 53, 1, 6, 23, "Debug", 5},
+    {1, 64, 1, 7, 34, "Break/watch", 11},
+    {2, 1, 1, 0, 3, "Общая информация", 16},
+    {2, 2, 1, 0, 4, "Рецепт приготовления", 20},
+    {2, 3, 1, 0, 5, "Компоненты", 10},
+    {3, 1, 3, 10, 0, "  ФИЛЕ НАТУРАЛЬНОЕ          ", 28},
+    {3, 2, 1, 11, 0, "                    ", 20},
+    {3, 3, 1, 12, 0, nullptr, 40, "1. "},
+    {3, 4, 4, 13, 0, nullptr, 35, "   "},
+    {3, 5, 4, 14, 0, nullptr, 33, "   ", ";"},
+    {3, 6, 1, 15, 0, nullptr, 42, "2. Ф. "},
+    {3, 7, 4, 16, 0, nullptr, 36, "   "},
+    {3, 8, 4, 17, 0, nullptr, 35, "   ", ";"},
+    {3, 9, 1, 18, 0, nullptr, 38, "3. Ф. "},
+    {3, 10, 4, 19, 0, nullptr, 37, "   ", ";"},
+    {3, 11, 1, 20, 0, "                         ", 25},
+    {3, 12, 18, 21, 0, "                 Энциклопедический словарь ", 43},
+    {3, 13, 23, 22, 0, "                      М.: 1956 г., стр 511", 42},
+    {4, 1, 4, 23, 0, "   ФИЛЕ :", 9},
+    {4, 2, 1, 24, 0, "                         ", 25},
+    {4, 3, 3, 25, 0, nullptr, 35, "  "},
+    {4, 4, 1, 26, 0, nullptr, 34},
+    {4, 5, 1, 27, 0, nullptr, 35},
+    {4, 6, 1, 28, 0, nullptr, 33},
+    {4, 7, 1, 29, 0, nullptr, 32},
+    {4, 8, 1, 30, 0, nullptr, 38},
+    {4, 9, 1, 31, 0, nullptr, 33},
+    {4, 10, 1, 32, 0, nullptr, 9, "", "."},
+    {4, 11, 1, 33, 0, "                            ", 28},
+    {4, 12, 22, 34, 0, "                     \"Кулинария\"", 32},
+    {4, 13, 18, 35, 0, "                 Л.: 1961 г., стр 137", 37},
+    {5, 1, 3, 36, 0, nullptr, 27, "  ", ","},
+    {5, 2, 3, 37, 0, nullptr, 26, "  ", ","},
+    {5, 3, 3, 38, 0, nullptr, 25, "  ", ","},
+    {5, 4, 3, 39, 0, nullptr, 25, "  ", ","},
+    {5, 5, 3, 40, 0, nullptr, 24, "  "},
+    {6, 1, 1, 22, 0, "Редактирование", 14},
+    {6, 2, 1, 0, 7, "Выбор готовых  EDIT-оров", 24},
+    {7, 1, 1, 0, 8, "Бриэ Э.", 7},
+    {7, 2, 1, 0, 9, "Ланжо Э.", 8},
+    {7, 3, 1, 0, 10, "Э. с Б.ФОНТАНКИ", 15},
+    {7, 4, 1, 0, 11, "Э. с м.фонтанки", 15},
+    {7, 5, 1, 0, 0, "Э. с Не.Фонтанки", 16},
+    {7, 6, 1, 0, 12, "Кульбежна Э.", 12},
+    {8, 1, 1, 0, 0, "Поздравляю ! У Вас тоже хороший вкус...", 39},
+    {9, 1, 1, 0, 0, "Поздравляю ! У Вас тоже хороший вкус ...", 40},
+    {10, 1, 1, 0, 0, "Поздравляю ! У Вас тоже хороший вкус ...", 40},
+    {11, 1, 1, 0, 0, "Поздравляю ! У Вас тоже хороший вкус ... ", 41},
+    {12, 1, 1, 0, 0, "тел. 462-930 ...", 16},
+    {13, 1, 1, 45, 0, "Наверное, Вы", 12},
+    {13, 2, 1, 44, 0, "Наверное, Я", 11},
+    {14, 1, 6, 0, 15, "     Да !     ", 14},
+    {14, 2, 6, 33, 0, "     Нет!     ", 14},
+    {15, 1, 2, 80, 0, " EXE-файл", 9},
+    {15, 2, 2, 81, 0, " COM-файл", 9},
+    {15, 3, 2, 82, 0, " BAT-файл", 9},
+    {15, 4, 2, 83, 0, " BAK-файл", 9},
+    {15, 5, 2, 84, 0, " BAS-файл", 9},
+    {15, 6, 2, 85, 0, " PAS-файл", 9},
+    {15, 7, 2, 86, 0, " VAZ-файл", 9},
+    {15, 8, 2, 87, 0, " TXT-файл", 9},
+    {15, 9, 2, 88, 0, " PC/XT-файл", 11},
+    {15, 10, 2, 89, 0, " PC/AT-файл", 11},
+    {16, 1, 1, 0, 17, "Select Mode", 11},
+    {16, 2, 1, 41, 0, "Set PATH", 8},
+    {16, 3, 1, 0, 21, "Set Device", 10},
+    {16, 4, 1, 0, 22, "Set Drive", 9},
+    {17, 1, 1, 0, 18, "320 x 200", 9},
+    {17, 2, 1, 0, 19, "640 x 200", 9},
+    {17, 3, 1, 0, 20, "640 x 350", 9},
+    {18, 1, 1, 0, 0, "Ответ : 320 x 200 = 64000", 25},
+    {19, 1, 1, 0, 0, "Ответ : 640 x 200 = 128000", 26},
+    {20, 1, 1, 0, 0, "Ответ : 640 x 350 = 224000", 26},
+    {21, 1, 1, 0, 0, "Станок ТС-122-089, ГОСТ 77843-64", 32},
+    {21, 2, 1, 0, 0, "Станок ФРС 556-3А, ГОСТ 10023-76", 32},
+    {21, 3, 1, 0, 0, "Пресс  РД 86-12,   ГОСТ 23446-32", 32},
+    {21, 4, 1, 8, 0, "Винт HD-286/287, 40М  (имп.)", 28},
+    {21, 5, 1, 9, 0, "Винт HD-386/387, 104М (имп.)", 28},
+    {22, 2, 2, 0, 0, " A ", 3},
+    {22, 7, 2, 0, 0, " Бэ ", 4},
+    {22, 12, 2, 0, 0, " Сэ ", 4},
+    {22, 17, 2, 0, 0, " Дэ ", 4},
+    {22, 23, 2, 0, 0, " До ", 4},
+    {22, 29, 2, 0, 0, " Ди ", 4},
+    {22, 35, 2, 0, 0, " Ду ", 4},
+    {22, 41, 2, 0, 0, " Да ", 4},
+    {23, 1, 1, 0, 24, "ДЕБУГ  (рус.)", 13},
+    {23, 2, 1, 0, 29, "ДЕБАГ  (анг.)", 13},
+    {24, 1, 1, 0, 25, "У Вас плохой монитор ?", 22},
+    {24, 2, 1, 0, 26, "У Вас дымится процессор ?", 25},
+    {24, 3, 1, 0, 27, "У Вас стучит дисковод ?", 23},
+    {24, 4, 1, 0, 28, "У Вас скользкая клавиатура ?", 28},
+    {25, 1, 9, 0, 0, "        Посмотрим...        ", 28},
+    {26, 1, 9, 0, 0, "        Понюхаем...        ", 27},
+    {27, 1, 10, 0, 0, "         Послушаем...      ", 27},
+    {28, 1, 10, 0, 0, "         Пощупаем...        ", 28},
+    {29, 1, 1, 0, 30, "Is your monitor bad ?", 21},
+    {29, 2, 1, 0, 31, "Is your processor smoke ?", 25},
+    {29, 3, 1, 0, 32, "Is your drive knock ?", 21},
+    {29, 4, 1, 0, 33, "Is your keyboard slippy ?", 25},
+    {30, 1, 3, 0, 0, "  OK, we shall look...   ", 25},
+    {31, 1, 3, 0, 0, "  OK, we shall smell...  ", 25},
+    {32, 1, 3, 0, 0, "  OK, we shall listen...", 24},
+    {33, 1, 3, 0, 0, "  OK, we shall feel...   ", 25},
+    {34, 1, 1, 55, 0, "\"Заря\"        ", 14},
+    {34, 2, 1, 55, 0, "\"Рассвет\"     ", 14},
+    {34, 3, 1, 55, 0, "\"Восход\"", 8},
+    {34, 4, 1, 55, 0, "\"Закат\"", 7},
+    {34, 5, 1, 55, 0, "\"Слава\"", 7},
+    {34, 6, 1, 55, 0, "\"Слава Труду\"", 13},
+    {34, 7, 1, 55, 0, "\"Слава КПСС\"", 12},
+    {34, 8, 2, 55, 0, " свои", 5},
+    {34, 9, 2, 55, 0, " твои", 5},
+    {34, 10, 2, 57, 0, " Московские куранты", 19},
+    {34, 11, 2, 56, 0, " Big   Ben", 10},
+    {34, 12, 2, 58, 0, " Small Ben", 10},
+};
+
+std::string to_utf8(std::string_view cp866) {
+  std::string out;
+  for (char c : cp866) pc::append_utf8(out, pc::cp866_unicode[static_cast<std::uint8_t>(c)]);
+  return out;
+}
+
+FrameChars frame_chars(Frame frame) {
+  switch (frame) {
+    case Frame::none:
+      return {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    case Frame::single:
+      return {0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xB3};
+    case Frame::twin:
+      return {0xC9, 0xC8, 0xBB, 0xBC, 0xCD, 0xBA};
+  }
+  return {};
+}
+
+// A built tree, and its boxes and items in the order the depth-first walk from the bar meets them,
+// which is the order of the box numbers.
+struct BuiltTree : ::testing::Test {
+  testing_rig::Rig rig;
+  Engine engine{rig.con};
+  Menu* menu = nullptr;
+  std::vector<SubMenu*> boxes;  // box n at n - 1
+  struct Visited {
+    int box;
+    Item* item;
+  };
+  std::vector<Visited> items;  // box by box, each box's items in list order
+
+  void SetUp() override {
+    fakeide::build_menu_tree(engine, menu);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->root, nullptr);
+    walk(menu->root);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (Item* item = boxes[i]->first_item; item; item = item->next)
+        items.push_back({static_cast<int>(i) + 1, item});
+  }
+  void walk(SubMenu* sub) {
+    boxes.push_back(sub);
+    for (Item* item = sub->first_item; item; item = item->next)
+      if (item->submenu) walk(item->submenu);
+  }
+  int number_of(const SubMenu* sub) const {
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      if (boxes[i] == sub) return static_cast<int>(i) + 1;
+    return 0;
+  }
+};
+
+TEST_F(BuiltTree, BoxesStandWhereTheTableSaysAndSpanWhatItSays) {
+  ASSERT_EQ(boxes.size(), expected_boxes.size());
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const SubMenu& sub = *boxes[i];
+    const ExpectedBox& want = expected_boxes[i];
+    SCOPED_TRACE("box " + std::to_string(i + 1));
+    EXPECT_EQ(sub.left, want.span_left);
+    EXPECT_EQ(sub.right, want.span_right);
+    EXPECT_EQ(sub.top, want.span_top);
+    EXPECT_EQ(sub.bottom, want.span_bottom);
+    EXPECT_EQ(sub.left, want.left);
+    EXPECT_EQ(sub.top, want.top);
+    EXPECT_EQ(sub.help_row, want.help_row);
+    EXPECT_EQ(sub.orientation, want.orientation);
+    EXPECT_EQ(sub.frame_chars, frame_chars(want.frame));
+    EXPECT_EQ(sub.unframed, want.frame == Frame::none);
+    EXPECT_EQ(sub.colours, want.colours);
+    EXPECT_EQ(sub.header.has_value(), !want.header.empty());
+    if (sub.header) {
+      EXPECT_EQ(to_utf8(*sub.header), want.header);
+    }
+  }
+}
+
+TEST_F(BuiltTree, EveryItemHasItsPositionHotLetterKeyTextAndBox) {
+  ASSERT_EQ(items.size(), std::size(expected_items));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ExpectedItem& want = expected_items[i];
+    const Item& item = *items[i].item;
+    SCOPED_TRACE("box " + std::to_string(want.box) + ", item at " + std::to_string(want.position));
+    EXPECT_EQ(items[i].box, want.box);
+    EXPECT_EQ(item.position, want.position);
+    EXPECT_EQ(item.hot_position, want.hot_position);
+    EXPECT_EQ(item.key, want.key);
+    EXPECT_EQ(number_of(item.submenu), want.opens);
+    EXPECT_TRUE(item.help.empty());
+    EXPECT_EQ(item.text.size(), want.length);
+    if (want.text) {
+      EXPECT_EQ(to_utf8(item.text), want.text);
+    }
+    const std::string text = to_utf8(item.text);
+    EXPECT_TRUE(text.starts_with(want.begins)) << text;
+    EXPECT_TRUE(text.ends_with(want.ends)) << text;
+  }
+}
+
+TEST_F(BuiltTree, FreelyWordedLinesKeepTheirShape) {
+  for (const auto& [box, item] : items) {
+    const ExpectedItem* want = nullptr;
+    for (const ExpectedItem& e : expected_items)
+      if (e.box == box && e.position == item->position) want = &e;
+    ASSERT_NE(want, nullptr);
+    if (want->text) continue;
+    const std::string& text = item->text;
+    SCOPED_TRACE("box " + std::to_string(box) + ", line " + std::to_string(item->position));
+    // The hot letter is the first character that is not a blank, and no line ends in a blank.
+    ASSERT_GE(item->hot_position, 1);
+    EXPECT_NE(text[item->hot_position - 1], ' ');
+    if (want->begins.find_first_not_of(' ') == std::string_view::npos) {
+      EXPECT_EQ(text.find_first_not_of(' '), static_cast<std::size_t>(item->hot_position - 1));
+    }
+    EXPECT_NE(text.back(), ' ');
+    // Prose has one blank between words; only the ingredients line up their weights with blanks.
+    if (box != 5) {
+      EXPECT_EQ(text.find("  ", text.find_first_not_of(' ')), std::string::npos) << to_utf8(text);
+    }
+  }
+}
+
+TEST_F(BuiltTree, TheLastIngredientEndsWithoutAComma) {
+  const SubMenu& ingredients = *boxes[4];
+  EXPECT_NE(ingredients.last_item->text.back(), ',');
+  for (const Item* item = ingredients.first_item; item != ingredients.last_item; item = item->next)
+    EXPECT_EQ(item->text.back(), ',');
+}
+
+TEST_F(BuiltTree, TextsAreLettersDigitsAndSignsOfCodePage866) {
+  for (const auto& [box, item] : items) {
+    for (char c : item->text) {
+      const auto byte = static_cast<std::uint8_t>(c);
+      // Printable ASCII, А-п, р-я, Ё and ё; no control codes, box pieces or other signs.
+      const bool letter_or_sign =
+          (byte >= 0x20 && byte < 0x7F) || (byte >= 0x80 && byte <= 0xAF) || (byte >= 0xE0 && byte <= 0xF1);
+      EXPECT_TRUE(letter_or_sign) << "box " << box << ": byte " << int(byte) << " in " << to_utf8(item->text);
+    }
+    EXPECT_LE(item->hot_position, item->text.size()) << "box " << box;
+  }
+}
+
+TEST_F(BuiltTree, TheBarItemsStartInTheColumnsOfTheStartUpScreen) {
+  constexpr int columns[] = {5, 14, 22, 30, 42, 54, 65};
+  const SubMenu& bar = *boxes[0];
+  int i = 0;
+  for (const Item* item = bar.first_item; item; item = item->next, ++i) {
+    ASSERT_LT(i, 7);
+    const auto layout = engine.item_layout(bar, *item);
+    EXPECT_EQ(layout.column, columns[i]);
+    EXPECT_EQ(layout.row, 2);
+  }
+  EXPECT_EQ(i, 7);
+}
+
+TEST_F(BuiltTree, TheSetDriveRowIsThreeRowsHighWithItsItemsOnTheMiddleOne) {
+  constexpr int columns[] = {19, 24, 29, 34, 40, 46, 52, 58};
+  const SubMenu& drives = *boxes[21];
+  EXPECT_EQ(drives.top, 8);
+  EXPECT_EQ(drives.bottom, 10);
+  int i = 0;
+  for (const Item* item = drives.first_item; item; item = item->next, ++i) {
+    ASSERT_LT(i, 8);
+    const auto layout = engine.item_layout(drives, *item);
+    EXPECT_EQ(layout.column, columns[i]);
+    EXPECT_EQ(layout.row, 9);
+  }
+  EXPECT_EQ(i, 8);
+  EXPECT_EQ(drives.first_item->text, " A ") << "the first drive letter is the Latin A";
+}
+
+TEST_F(BuiltTree, EveryBoxStartsOnItsFirstItemAndNothingIsOpen) {
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_NE(boxes[i]->first_item, nullptr) << "box " << i + 1;
+    EXPECT_EQ(boxes[i]->current_item, boxes[i]->first_item) << "box " << i + 1;
+    EXPECT_FALSE(boxes[i]->saved_screen.has_value()) << "box " << i + 1;
+    EXPECT_FALSE(boxes[i]->saved_help_row.has_value()) << "box " << i + 1;
+  }
+  EXPECT_TRUE(menu->level_stack.empty());
+  EXPECT_EQ(menu->current_level(), nullptr);
+  EXPECT_FALSE(menu->active);
+  EXPECT_FALSE(engine.menu_failed());
+  EXPECT_TRUE(menu->select_keys.none());
+  EXPECT_FALSE(menu->text_hook);
+}
+
+TEST(MenuTree, BuildingDrawsNothing) {
+  testing_rig::Rig rig;
+  for (int row = 0; row < 25; ++row)
+    for (int column = 0; column < 80; ++column)
+      rig.machine.screen.set_cell(column, row, {static_cast<std::uint8_t>('0' + (column + row) % 10), 0x1E});
+  const auto before = rig.machine.screen;
+  Engine engine{rig.con};
+  Menu* menu = nullptr;
+  fakeide::build_menu_tree(engine, menu);
+  EXPECT_EQ(rig.machine.screen.memory, before.memory);
+  EXPECT_EQ(rig.machine.screen.cursor_column, before.cursor_column);
+  EXPECT_EQ(rig.machine.screen.cursor_row, before.cursor_row);
+  EXPECT_EQ(rig.machine.screen.cursor_shape, before.cursor_shape);
+}
+
+TEST(MenuTree, RunningOutOfMemoryAtAnyPointOfTheBuildStopsItQuietly) {
+  std::size_t needed = 0;
+  {
+    testing_rig::Rig rig;
+    Engine engine{rig.con};
+    Menu* menu = nullptr;
+    fakeide::build_menu_tree(engine, menu);
+    needed = rig.con.heap().allocations();
+  }
+  ASSERT_GT(needed, 34u);
+  for (std::size_t nth = 1; nth <= needed; ++nth) {
+    testing_rig::Rig rig;
+    rig.con.heap().fail_allocation(nth, true);
+    Engine engine{rig.con};
+    Menu* menu = nullptr;
+    fakeide::build_menu_tree(engine, menu);
+    EXPECT_TRUE(engine.menu_failed()) << nth;
+    // The menu record is the first allocation; once it exists the caller holds it.
+    EXPECT_EQ(menu == nullptr, nth == 1) << nth;
+    std::uint8_t last_key = 0xFF;
+    EXPECT_EQ(engine.menu_choose(menu, last_key), 0) << nth;
+    EXPECT_EQ(last_key, 0) << nth;
+  }
+}
+
+// A few roads through the built tree with the keyboard, to the keys that the main loop acts on.
+struct Road {
+  const char* name;
+  std::vector<pc::Keystroke> keys;
+  int menu_key;
+  std::uint8_t last_key;
+};
+
+void PrintTo(const Road& road, std::ostream* out) {
+  *out << road.name;
+}
+
+class Roads : public ::testing::TestWithParam<Road> {};
+
+constexpr pc::Keystroke enter{0x0D, 0x1C}, esc{0x1B, 0x01}, down{0, 0x50}, up{0, 0x48}, right{0, 0x4D};
+constexpr pc::Keystroke ch(char c) {
+  return {static_cast<std::uint8_t>(c), 0};
+}
+
+TEST_P(Roads, LeadToTheirKey) {
+  const Road& road = GetParam();
+  testing_rig::Rig rig;
+  Engine engine{rig.con};
+  Menu* menu = nullptr;
+  fakeide::build_menu_tree(engine, menu);
+  for (const auto& key : road.keys) rig.type({key});
+  std::uint8_t last_key = 0;
+  EXPECT_EQ(engine.menu_choose(menu, last_key), road.menu_key);
+  EXPECT_EQ(last_key, road.last_key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MenuTree, Roads,
+    ::testing::Values(Road{"esc_on_the_bar", {esc}, 1, 27},
+                      Road{"edit_then_the_first_item", {ch('e'), enter}, 22, 13},
+                      Road{"compile_yes_then_exe", {ch('c'), enter, enter}, 80, 13},
+                      Road{"compile_yes_then_bat_by_its_letter", {ch('c'), enter, ch('b')}, 82, 13},
+                      Road{"compile_no", {ch('c'), down, enter}, 33, 13},
+                      Road{"file_information_line_13", {enter, enter, up, enter}, 22, 13},
+                      Road{"file_recipe_line_11", {enter, down, enter, up, up, up, enter}, 33, 13},
+                      Road{"run_me", {ch('r'), down, enter}, 44, 13},
+                      Road{"options_set_path", {ch('o'), down, enter}, 41, 13},
+                      Road{"break_watch_small_ben", {ch('b'), up, enter}, 58, 13},
+                      Road{"editors_fifth_opens_nothing",
+                           {right, enter, down, enter, down, down, down, down, enter},
+                           0,
+                           13}),
+    [](const ::testing::TestParamInfo<Road>& road) { return std::string(road.param.name); });
+
+}  // namespace
