@@ -439,7 +439,12 @@ Recognised recognise_escape(std::string_view in, bool at_end, const Context& con
 
 Recognised recognise(std::string_view in, bool at_end, const Context& context) {
   const auto first = static_cast<std::uint8_t>(in[0]);
-  if (first == 0x1B) return recognise_escape(in, at_end, context);
+  if (first == 0x1B) {
+    Recognised r = recognise_escape(in, at_end, context);
+    // However it arrived, a sequence longer than any key is dropped: the same as one skipped in pieces.
+    if (r.answer == Answer::complete && r.length > longest_sequence) r.found = std::monostate{};
+    return r;
+  }
   if (first < 0x20 || first == 0x7F) return key(1, control_byte(first));
   if (first < 0x80) return key(1, character(first));
   return recognise_utf8(in, at_end);
@@ -450,6 +455,19 @@ void emit_key(const KeyPress& press, std::vector<InputEvent>& out) {
 }
 
 }  // namespace
+
+void KeyDecoder::start_skip(std::string_view in) {
+  // Where the parse of the sequence stands: after Esc (or Esc Esc), CSI or SS3, a private marker, then
+  // parameter bytes and perhaps intermediate bytes; nothing else waits this long.
+  std::size_t i = 1;
+  if (i < in.size() && in[i] == esc) ++i;
+  const bool csi = i < in.size() && in[i] == '[';
+  ++i;
+  const bool marker = i < in.size() && in[i] >= '<' && in[i] <= '?';
+  while (i < in.size() && in[i] >= 0x30 && in[i] <= 0x3F) ++i;
+  skip_ = i < in.size() ? Skip::intermediates : Skip::parameters;
+  skip_dollar_ends_ = csi && !marker;
+}
 
 std::vector<InputEvent> KeyDecoder::feed(std::string_view bytes) {
   pending_.append(bytes);
@@ -465,7 +483,7 @@ std::vector<InputEvent> KeyDecoder::expire() {
 }
 
 bool KeyDecoder::waiting() const {
-  return discarding_csi_ || (!pending_.empty() && !in_paste_);
+  return skip_ != Skip::none || (!pending_.empty() && !in_paste_);
 }
 
 void KeyDecoder::decode(bool at_end, std::vector<InputEvent>& out) {
@@ -473,14 +491,21 @@ void KeyDecoder::decode(bool at_end, std::vector<InputEvent>& out) {
   std::size_t at = 0;
   while (at < pending_.size()) {
     const std::string_view in = std::string_view(pending_).substr(at);
-    if (discarding_csi_) {
+    if (skip_ != Skip::none) {
+      // ECMA-48 5.4: parameter bytes, then intermediate bytes, then the final byte; any other byte
+      // ends the sequence and is read for itself, as parse_control_sequence does.
       const auto b = static_cast<std::uint8_t>(in[0]);
-      if (b >= 0x20 && b <= 0x3F) {
+      const bool parameter = b >= 0x30 && b <= 0x3F;
+      const bool intermediate = b >= 0x20 && b <= 0x2F;
+      if (skip_ == Skip::parameters && parameter) {
         ++at;
-        continue;
+      } else if (intermediate && !(skip_ == Skip::parameters && skip_dollar_ends_ && b == '$')) {
+        skip_ = Skip::intermediates;
+        ++at;
+      } else {
+        if ((b >= 0x40 && b <= 0x7E) || b == '$') ++at;
+        skip_ = Skip::none;
       }
-      discarding_csi_ = false;
-      if (b >= 0x40 && b <= 0x7E) ++at;
       continue;
     }
     if (in_paste_) {
@@ -516,7 +541,7 @@ void KeyDecoder::decode(bool at_end, std::vector<InputEvent>& out) {
     const Recognised r = recognise(in, at_end, context);
     if (r.answer == Answer::need_more) {
       if (in.size() > longest_sequence && in[0] == esc) {
-        discarding_csi_ = true;
+        start_skip(in);
         at = pending_.size();
       }
       break;
@@ -537,7 +562,7 @@ void KeyDecoder::decode(bool at_end, std::vector<InputEvent>& out) {
         r.found);
   }
   pending_.erase(0, at);
-  if (at_end) discarding_csi_ = false;
+  if (at_end) skip_ = Skip::none;
 }
 
 }  // namespace host

@@ -58,12 +58,16 @@ class KeyDecoder {
 
  private:
   void decode(bool at_end, std::vector<InputEvent>& out);
+  void start_skip(std::string_view overlong);
 
   std::vector<TerminfoKey> terminfo_;
   std::string pending_;
   bool in_paste_ = false;
   bool paste_after_cr_ = false;  // a CR LF pair in a paste is one Enter
-  bool discarding_csi_ = false;  // an overlong control sequence: skip to its final byte
+  // An overlong control sequence is skipped to its end by the same grammar that parses it.
+  enum class Skip : std::uint8_t { none, parameters, intermediates };
+  Skip skip_ = Skip::none;
+  bool skip_dollar_ends_ = false;  // rxvt's $ may still end it
 };
 
 }  // namespace host

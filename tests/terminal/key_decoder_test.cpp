@@ -342,6 +342,28 @@ TEST(KeyDecoder, AnOverlongSequenceIsSkippedToItsEnd) {
   EXPECT_EQ(keys_of(decoder.feed(";5~x")), std::vector<Keystroke>{(Keystroke{'x', 0x2D})});
 }
 
+TEST(KeyDecoder, OverlongSequencesDecodeAlikeWholeAndInPieces) {
+  const std::vector<std::string> inputs = {
+      "\x1b[1;5" + std::string(80, ':') + "Hx",  // a key, but longer than any: dropped
+      "\x1bO" + std::string(80, '\'') + "3??a",  // intermediates, then a parameter byte
+      "\x1b[" + std::string(80, '2') + "$y",     // rxvt's $ ends it
+      "\x1b[?" + std::string(80, '2') + "$y",    // after a private marker $ is intermediate
+  };
+  for (const auto& input : inputs) {
+    KeyDecoder decoder;
+    std::vector<Keystroke> in_pieces;
+    for (const char b : input) {
+      const auto part = keys_of(decoder.feed(std::string_view(&b, 1)));
+      in_pieces.insert(in_pieces.end(), part.begin(), part.end());
+    }
+    const auto rest = keys_of(decoder.expire());
+    in_pieces.insert(in_pieces.end(), rest.begin(), rest.end());
+    EXPECT_EQ(in_pieces, decode_keys(input)) << hex(input);
+  }
+  EXPECT_EQ(decode_keys("\x1b[1;5" + std::string(80, ':') + "Hx"),
+            std::vector<Keystroke>{(Keystroke{'x', 0x2D})});
+}
+
 TEST(KeyDecoder, AControlCodeBreaksASequence) {
   // What came before it is dropped; the control code itself is typed.
   EXPECT_EQ(decode_keys("\x1b[1;\x03"), std::vector<Keystroke>{(Keystroke{0x03, 0x2E})});
