@@ -62,40 +62,46 @@ consteval pc::Cp866Text<Count + 1> blanks() {
 
 constexpr int none = 0;
 
+// The eight colour bytes in the order of the table, the first one the most significant.
+consteval menu::Colours colours(std::uint64_t bytes) {
+  menu::Colours out{};
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<std::uint8_t>(bytes >> (8 * (out.size() - 1 - i)));
+  return out;
+}
+
 struct ItemRow {
-  std::uint8_t position;
-  std::uint8_t hot_position;
-  std::int32_t key;
+  std::uint8_t position = 0;
+  std::uint8_t hot_position = 0;
+  std::int32_t key = 0;
   TreeText text;
   int opens = none;        // the number of the box this item opens
   std::size_t length = 0;  // the text's length where the entry states one
 };
 
+// A row of the box table.
 struct BoxRow {
-  std::uint8_t left;
-  std::uint8_t top;
-  std::uint8_t help_row;
-  Orientation orientation;
-  menu::FrameChars frame;
-  menu::Colours colours;  // frame, header, body, selected, hot, help, and two carried along
-  TreeText header;        // empty: none
-  std::uint8_t width;     // 0: no width is set
+  std::uint8_t left = 1;
+  std::uint8_t top = 1;
+  std::uint8_t help_row = 0;
+  Orientation orientation = vertical;
+  menu::FrameChars frame = no_frame;
+  menu::Colours colours{};  // frame, header, body, selected, hot, help, and two carried along
+  TreeText header;          // empty: none
+  std::uint8_t width = 0;   // 0: no width is set
+};
+
+struct Box {
+  BoxRow row;
   // Each box's braced item rows become an array of static storage behind this list.
   std::initializer_list<ItemRow> items;
 };
 
 // The boxes by number (box n is row n - 1), in the order they are built: depth first, each box right
 // after the item that opens it.
-constexpr std::array<BoxRow, 34> boxes = {{
+constexpr std::array<Box, 34> boxes = {{
     // 1: the menu bar.
-    {2,
-     2,
-     0,
-     horizontal,
-     no_frame,
-     {0x70, 0x70, 0x70, 0x0F, 0x7C, 0x70, 0x70, 0x00},
-     {},
-     76,
+    {{2, 2, 0, horizontal, no_frame, colours(0x70'70'70'0F'7C'70'70'00), {}, 76},
      {
          {4, 1, 1, "File"_cp866, 2},
          {13, 1, 2, "Edit"_cp866, 6},
@@ -106,28 +112,14 @@ constexpr std::array<BoxRow, 34> boxes = {{
          {64, 1, 7, "Break/watch"_cp866, 34},
      }},
     // 2: File.
-    {5,
-     4,
-     1,
-     vertical,
-     single_line,
-     {0x70, 0x70, 0x70, 0x0F, 0x70, 0x07, 0x70, 0x00},
-     "ФИЛЕ"_cp866,
-     25,
+    {{5, 4, 1, vertical, single_line, colours(0x70'70'70'0F'70'07'70'00), "ФИЛЕ"_cp866, 25},
      {
          {1, 1, 0, "Общая информация"_cp866, 3},
          {2, 1, 0, "Рецепт приготовления"_cp866, 4},
          {3, 1, 0, "Компоненты"_cp866, 5},
      }},
     // 3: the dictionary entry.
-    {17,
-     7,
-     0,
-     vertical,
-     single_line,
-     {0x2F, 0x2F, 0x2F, 0x2F, 0x2F, 0x70, 0x70, 0x00},
-     {},
-     49,
+    {{17, 7, 0, vertical, single_line, colours(0x2F'2F'2F'2F'2F'70'70'00), {}, 49},
      {
          {1, 3, 10, "  ФИЛЕ НАТУРАЛЬНОЕ          "_cp866, none, 28},
          {2, 1, 11, blanks<20>(), none, 20},
@@ -144,14 +136,7 @@ constexpr std::array<BoxRow, 34> boxes = {{
          {13, 23, 22, "                      М.: 1956 г., стр 511"_cp866, none, 42},
      }},
     // 4: the recipe.
-    {19,
-     8,
-     0,
-     vertical,
-     single_line,
-     {0x2F, 0x70, 0x2F, 0x2F, 0x2F, 0x70, 0x70, 0x00},
-     {},
-     0,
+    {{19, 8, 0, vertical, single_line, colours(0x2F'70'2F'2F'2F'70'70'00), {}, 0},
      {
          {1, 4, 23, "   ФИЛЕ :"_cp866, none, 9},
          {2, 1, 24, blanks<25>(), none, 25},
@@ -168,14 +153,7 @@ constexpr std::array<BoxRow, 34> boxes = {{
          {13, 18, 35, "                 Л.: 1961 г., стр 137"_cp866, none, 37},
      }},
     // 5: the ingredients; the weights line up in one column.
-    {22,
-     11,
-     0,
-     vertical,
-     single_line,
-     {0x2F, 0x70, 0x2F, 0x2F, 0x2F, 0x70, 0x70, 0x00},
-     {},
-     32,
+    {{22, 11, 0, vertical, single_line, colours(0x2F'70'2F'2F'2F'70'70'00), {}, 32},
      {
          {1, 3, 36, "  Говядина (вырезка) 120 г,"_cp866, none, 27},
          {2, 3, 37, "  Сок мясной         50 г,"_cp866, none, 26},
@@ -184,27 +162,13 @@ constexpr std::array<BoxRow, 34> boxes = {{
          {5, 3, 40, "  Гарнир - 150 г, перец."_cp866, none, 24},
      }},
     // 6: Edit.
-    {15,
-     4,
-     1,
-     vertical,
-     single_line,
-     {0x70, 0x07, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00},
-     {},
-     0,
+    {{15, 4, 1, vertical, single_line, colours(0x70'07'70'0F'70'0F'70'00), {}, 0},
      {
          {1, 1, 22, "Редактирование"_cp866},
          {2, 1, 0, "Выбор готовых  EDIT-оров"_cp866, 7},
      }},
     // 7: the editors.
-    {20,
-     5,
-     1,
-     vertical,
-     single_line,
-     {0x50, 0x70, 0x50, 0x70, 0x50, 0x0F, 0x70, 0x00},
-     {},
-     0,
+    {{20, 5, 1, vertical, single_line, colours(0x50'70'50'70'50'0F'70'00), {}, 0},
      {
          {1, 1, 0, "Бриэ Э."_cp866, 8},
          {2, 1, 0, "Ланжо Э."_cp866, 9},
@@ -214,86 +178,30 @@ constexpr std::array<BoxRow, 34> boxes = {{
          {6, 1, 0, "Кульбежна Э."_cp866, 12},
      }},
     // 8 to 12: one answer each.
-    {20,
-     16,
-     1,
-     vertical,
-     double_line,
-     {0x70, 0x2E, 0x03, 0x7F, 0x0B, 0x0E, 0x03, 0x00},
-     {},
-     0,
+    {{20, 16, 1, vertical, double_line, colours(0x70'2E'03'7F'0B'0E'03'00), {}, 0},
      {{1, 1, 0, "Поздравляю ! У Вас тоже хороший вкус..."_cp866, none, 39}}},
-    {20,
-     16,
-     1,
-     vertical,
-     double_line,
-     {0x78, 0x2E, 0x7F, 0x7F, 0x0B, 0x0E, 0x03, 0x00},
-     {},
-     0,
+    {{20, 16, 1, vertical, double_line, colours(0x78'2E'7F'7F'0B'0E'03'00), {}, 0},
      {{1, 1, 0, "Поздравляю ! У Вас тоже хороший вкус ..."_cp866, none, 40}}},
-    {20,
-     16,
-     1,
-     vertical,
-     double_line,
-     {0x70, 0x2E, 0x03, 0x7F, 0x0B, 0x0E, 0x03, 0x00},
-     {},
-     0,
+    {{20, 16, 1, vertical, double_line, colours(0x70'2E'03'7F'0B'0E'03'00), {}, 0},
      {{1, 1, 0, "Поздравляю ! У Вас тоже хороший вкус ..."_cp866, none, 40}}},
-    {20,
-     16,
-     1,
-     vertical,
-     double_line,
-     {0x70, 0x2E, 0x03, 0x7F, 0x0B, 0x0E, 0x03, 0x00},
-     {},
-     0,
+    {{20, 16, 1, vertical, double_line, colours(0x70'2E'03'7F'0B'0E'03'00), {}, 0},
      {{1, 1, 0, "Поздравляю ! У Вас тоже хороший вкус ... "_cp866, none, 41}}},
-    {20,
-     16,
-     1,
-     vertical,
-     double_line,
-     {0x70, 0x2E, 0x0A, 0x75, 0x0B, 0x0E, 0x03, 0x00},
-     {},
-     0,
+    {{20, 16, 1, vertical, double_line, colours(0x70'2E'0A'75'0B'0E'03'00), {}, 0},
      {{1, 1, 0, "тел. 462-930 ..."_cp866, none, 16}}},
     // 13: Run.
-    {23,
-     4,
-     1,
-     vertical,
-     single_line,
-     {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00},
-     " Кто убегает ?"_cp866,
-     0,
+    {{23, 4, 1, vertical, single_line, colours(0x70'70'70'0F'70'0F'70'00), " Кто убегает ?"_cp866, 0},
      {
          {1, 1, 45, "Наверное, Вы"_cp866},
          {2, 1, 44, "Наверное, Я"_cp866},
      }},
     // 14: Compile.
-    {31,
-     4,
-     1,
-     vertical,
-     single_line,
-     {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00},
-     "Компильнемся ?"_cp866,
-     0,
+    {{31, 4, 1, vertical, single_line, colours(0x70'70'70'0F'70'0F'70'00), "Компильнемся ?"_cp866, 0},
      {
          {1, 6, 0, "     Да !     "_cp866, 15},
          {2, 6, 33, "     Нет!     "_cp866},
      }},
     // 15: the compile targets.
-    {30,
-     5,
-     1,
-     vertical,
-     single_line,
-     {0x30, 0x3F, 0x30, 0x0F, 0x30, 0x07, 0x70, 0x00},
-     "Компиляция в"_cp866,
-     0,
+    {{30, 5, 1, vertical, single_line, colours(0x30'3F'30'0F'30'07'70'00), "Компиляция в"_cp866, 0},
      {
          {1, 2, 80, " EXE-файл"_cp866},
          {2, 2, 81, " COM-файл"_cp866},
@@ -307,14 +215,7 @@ constexpr std::array<BoxRow, 34> boxes = {{
          {10, 2, 89, " PC/AT-файл"_cp866},
      }},
     // 16: Options.
-    {43,
-     4,
-     1,
-     vertical,
-     single_line,
-     {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00},
-     {},
-     0,
+    {{43, 4, 1, vertical, single_line, colours(0x70'70'70'0F'70'0F'70'00), {}, 0},
      {
          {1, 1, 0, "Select Mode"_cp866, 17},
          {2, 1, 41, "Set PATH"_cp866},
@@ -322,56 +223,21 @@ constexpr std::array<BoxRow, 34> boxes = {{
          {4, 1, 0, "Set Drive"_cp866, 22},
      }},
     // 17: Select Mode.
-    {40,
-     6,
-     1,
-     vertical,
-     single_line,
-     {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00},
-     {},
-     0,
+    {{40, 6, 1, vertical, single_line, colours(0x70'70'70'0F'70'0F'70'00), {}, 0},
      {
          {1, 1, 0, "320 x 200"_cp866, 18},
          {2, 1, 0, "640 x 200"_cp866, 19},
          {3, 1, 0, "640 x 350"_cp866, 20},
      }},
     // 18 to 20: one answer each.
-    {40,
-     13,
-     1,
-     vertical,
-     double_line,
-     {0x6F, 0x70, 0x6F, 0x6F, 0x6F, 0x0F, 0x07, 0x00},
-     {},
-     0,
+    {{40, 13, 1, vertical, double_line, colours(0x6F'70'6F'6F'6F'0F'07'00), {}, 0},
      {{1, 1, 0, "Ответ : 320 x 200 = 64000"_cp866, none, 25}}},
-    {40,
-     13,
-     1,
-     vertical,
-     double_line,
-     {0x6F, 0x70, 0x60, 0x6F, 0x6F, 0x0F, 0x07, 0x00},
-     {},
-     0,
+    {{40, 13, 1, vertical, double_line, colours(0x6F'70'60'6F'6F'0F'07'00), {}, 0},
      {{1, 1, 0, "Ответ : 640 x 200 = 128000"_cp866, none, 26}}},
-    {40,
-     13,
-     1,
-     vertical,
-     double_line,
-     {0x6F, 0x70, 0x6F, 0x6F, 0x6F, 0x0F, 0x07, 0x00},
-     {},
-     0,
+    {{40, 13, 1, vertical, double_line, colours(0x6F'70'6F'6F'6F'0F'07'00), {}, 0},
      {{1, 1, 0, "Ответ : 640 x 350 = 224000"_cp866, none, 26}}},
     // 21: Set Device.
-    {18,
-     6,
-     1,
-     vertical,
-     single_line,
-     {0x6F, 0x70, 0x6F, 0x0F, 0x6F, 0x0F, 0x70, 0x00},
-     {},
-     0,
+    {{18, 6, 1, vertical, single_line, colours(0x6F'70'6F'0F'6F'0F'70'00), {}, 0},
      {
          {1, 1, 0, "Станок ТС-122-089, ГОСТ 77843-64"_cp866},
          {2, 1, 0, "Станок ФРС 556-3А, ГОСТ 10023-76"_cp866},
@@ -380,14 +246,7 @@ constexpr std::array<BoxRow, 34> boxes = {{
          {5, 1, 9, "Винт HD-386/387, 104М (имп.)"_cp866},
      }},
     // 22: Set Drive, a row; the first letter is the Latin A, the others Cyrillic.
-    {17,
-     8,
-     1,
-     horizontal,
-     single_line,
-     {0x6F, 0x70, 0x6F, 0x0F, 0x6F, 0x0F, 0x70, 0x00},
-     {},
-     0,
+    {{17, 8, 1, horizontal, single_line, colours(0x6F'70'6F'0F'6F'0F'70'00), {}, 0},
      {
          {2, 2, 0, " A "_cp866},
          {7, 2, 0, " Бэ "_cp866},
@@ -399,27 +258,13 @@ constexpr std::array<BoxRow, 34> boxes = {{
          {41, 2, 0, " Да "_cp866},
      }},
     // 23: Debug.
-    {55,
-     4,
-     1,
-     vertical,
-     single_line,
-     {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00},
-     {},
-     0,
+    {{55, 4, 1, vertical, single_line, colours(0x70'70'70'0F'70'0F'70'00), {}, 0},
      {
          {1, 1, 0, "ДЕБУГ  (рус.)"_cp866, 24},
          {2, 1, 0, "ДЕБАГ  (анг.)"_cp866, 29},
      }},
     // 24: the Russian complaints.
-    {29,
-     5,
-     1,
-     vertical,
-     single_line,
-     {0x70, 0x70, 0x70, 0x0B, 0x70, 0x0F, 0x70, 0x00},
-     {},
-     0,
+    {{29, 5, 1, vertical, single_line, colours(0x70'70'70'0B'70'0F'70'00), {}, 0},
      {
          {1, 1, 0, "У Вас плохой монитор ?"_cp866, 25},
          {2, 1, 0, "У Вас дымится процессор ?"_cp866, 26},
@@ -427,51 +272,16 @@ constexpr std::array<BoxRow, 34> boxes = {{
          {4, 1, 0, "У Вас скользкая клавиатура ?"_cp866, 28},
      }},
     // 25 to 28: one answer each.
-    {29,
-     13,
-     1,
-     vertical,
-     double_line,
-     {0x3F, 0x70, 0x31, 0x3F, 0x19, 0x0F, 0x70, 0x00},
-     {},
-     0,
+    {{29, 13, 1, vertical, double_line, colours(0x3F'70'31'3F'19'0F'70'00), {}, 0},
      {{1, 9, 0, "        Посмотрим...        "_cp866, none, 28}}},
-    {29,
-     13,
-     1,
-     vertical,
-     double_line,
-     {0x3F, 0x70, 0x70, 0x3F, 0x30, 0x0F, 0x70, 0x00},
-     {},
-     0,
+    {{29, 13, 1, vertical, double_line, colours(0x3F'70'70'3F'30'0F'70'00), {}, 0},
      {{1, 9, 0, "        Понюхаем...        "_cp866, none, 27}}},
-    {29,
-     13,
-     1,
-     vertical,
-     double_line,
-     {0x3F, 0x70, 0x03, 0x3F, 0x30, 0x0F, 0x70, 0x00},
-     {},
-     32,
+    {{29, 13, 1, vertical, double_line, colours(0x3F'70'03'3F'30'0F'70'00), {}, 32},
      {{1, 10, 0, "         Послушаем...      "_cp866, none, 27}}},
-    {29,
-     13,
-     1,
-     vertical,
-     double_line,
-     {0x3F, 0x70, 0x30, 0x3F, 0x30, 0x0F, 0x70, 0x00},
-     {},
-     0,
+    {{29, 13, 1, vertical, double_line, colours(0x3F'70'30'3F'30'0F'70'00), {}, 0},
      {{1, 10, 0, "         Пощупаем...        "_cp866, none, 28}}},
     // 29: the English complaints.
-    {32,
-     5,
-     1,
-     vertical,
-     single_line,
-     {0x78, 0x2E, 0x78, 0x0A, 0x78, 0x0E, 0x78, 0x00},
-     {},
-     0,
+    {{32, 5, 1, vertical, single_line, colours(0x78'2E'78'0A'78'0E'78'00), {}, 0},
      {
          {1, 1, 0, "Is your monitor bad ?"_cp866, 30},
          {2, 1, 0, "Is your processor smoke ?"_cp866, 31},
@@ -479,51 +289,16 @@ constexpr std::array<BoxRow, 34> boxes = {{
          {4, 1, 0, "Is your keyboard slippy ?"_cp866, 33},
      }},
     // 30 to 33: one answer each.
-    {32,
-     13,
-     1,
-     vertical,
-     double_line,
-     {0x2F, 0x2E, 0x2F, 0x2F, 0x2F, 0x0E, 0x78, 0x00},
-     {},
-     0,
+    {{32, 13, 1, vertical, double_line, colours(0x2F'2E'2F'2F'2F'0E'78'00), {}, 0},
      {{1, 3, 0, "  OK, we shall look...   "_cp866, none, 25}}},
-    {32,
-     13,
-     1,
-     vertical,
-     double_line,
-     {0x2F, 0x2E, 0x2F, 0x2F, 0x2F, 0x0E, 0x78, 0x00},
-     {},
-     0,
+    {{32, 13, 1, vertical, double_line, colours(0x2F'2E'2F'2F'2F'0E'78'00), {}, 0},
      {{1, 3, 0, "  OK, we shall smell...  "_cp866, none, 25}}},
-    {32,
-     13,
-     1,
-     vertical,
-     double_line,
-     {0x2F, 0x2E, 0x2F, 0x2F, 0x2F, 0x0E, 0x78, 0x00},
-     {},
-     29,
+    {{32, 13, 1, vertical, double_line, colours(0x2F'2E'2F'2F'2F'0E'78'00), {}, 29},
      {{1, 3, 0, "  OK, we shall listen..."_cp866, none, 24}}},
-    {32,
-     13,
-     1,
-     vertical,
-     double_line,
-     {0x2F, 0x2E, 0x78, 0x2F, 0x2F, 0x0E, 0x78, 0x00},
-     {},
-     0,
+    {{32, 13, 1, vertical, double_line, colours(0x2F'2E'78'2F'2F'0E'78'00), {}, 0},
      {{1, 3, 0, "  OK, we shall feel...   "_cp866, none, 25}}},
     // 34: Break/watch; the watch names stand between straight double quotes.
-    {55,
-     4,
-     1,
-     vertical,
-     single_line,
-     {0x70, 0x7F, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00},
-     "Какие часы ломаем ?"_cp866,
-     0,
+    {{55, 4, 1, vertical, single_line, colours(0x70'7F'70'0F'70'0F'70'00), "Какие часы ломаем ?"_cp866, 0},
      {
          {1, 1, 55, "\"Заря\"        "_cp866, none, 14},
          {2, 1, 55, "\"Рассвет\"     "_cp866, none, 14},
@@ -540,14 +315,14 @@ constexpr std::array<BoxRow, 34> boxes = {{
      }},
 }};
 
-const BoxRow& box(int number) {
+constexpr const Box& box(int number) {
   return boxes[static_cast<std::size_t>(number - 1)];
 }
 
 // Every text as long as its entry says, and every hot letter inside its text.
 consteval bool texts_fit_their_entries() {
-  for (const BoxRow& row : boxes)
-    for (const ItemRow& item : row.items) {
+  for (const Box& b : boxes)
+    for (const ItemRow& item : b.items) {
       if (item.length != 0 && item.text.size() != item.length) return false;
       if (item.hot_position > item.text.size()) return false;
     }
@@ -560,8 +335,11 @@ static_assert(texts_fit_their_entries(),
 consteval bool walk_in_number_order(int number, int& next) {
   if (number != next) return false;
   ++next;
-  for (const ItemRow& item : boxes[static_cast<std::size_t>(number - 1)].items)
-    if (item.opens != none && !walk_in_number_order(item.opens, next)) return false;
+  for (const ItemRow& item : box(number).items) {
+    if (item.opens == none) continue;
+    if (item.opens < 1 || item.opens > static_cast<int>(boxes.size())) return false;
+    if (!walk_in_number_order(item.opens, next)) return false;
+  }
   return true;
 }
 consteval bool boxes_numbered_in_building_order() {
@@ -571,11 +349,12 @@ consteval bool boxes_numbered_in_building_order() {
 static_assert(boxes_numbered_in_building_order(), "the boxes are not numbered in depth-first order");
 
 void build_box(menu::Engine& engine, int number) {
-  const BoxRow& row = box(number);
+  const Box& b = box(number);
+  const BoxRow& row = b.row;
   engine.menu_submenu(row.left, row.top, row.help_row, row.orientation, row.frame, row.colours,
                       row.header.view());
   if (row.width != 0) engine.menu_set_width(row.width);
-  for (const ItemRow& item : row.items) {
+  for (const ItemRow& item : b.items) {
     engine.menu_item(item.text.view(), item.position, item.hot_position, item.key, {});
     if (item.opens != none) build_box(engine, item.opens);
   }
