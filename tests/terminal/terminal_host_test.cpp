@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,7 +25,9 @@ constexpr auto patience = std::chrono::seconds(20);  // a bound against hangs, n
 
 class PtyChild {
  public:
-  PtyChild(const host::Program& program, unsigned short columns, unsigned short rows) {
+  // `quiet`: the host's stderr goes to /dev/null (for runs that end with a sanitizer's report).
+  PtyChild(const host::Program& program, unsigned short columns, unsigned short rows, bool quiet = false)
+      : quiet_(quiet) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const std::string slave_name = ptsname(master_);
@@ -131,6 +136,7 @@ class PtyChild {
       ::signal(SIGTTOU, SIG_DFL);
       dup2(tty, STDIN_FILENO);
       dup2(tty, STDOUT_FILENO);
+      if (quiet_) dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
       close(tty);
       close(status);
       host::TerminalHost terminal;
@@ -152,6 +158,7 @@ class PtyChild {
     }
   }
 
+  bool quiet_ = false;
   int master_ = -1;
   int slave_ = -1;
   int status_ = -1;
@@ -247,6 +254,79 @@ TEST(TerminalHost, SigtermEndsTheRunAndPutsTheTerminalBack) {
   EXPECT_EQ(child.exit_code(), 128 + SIGTERM);
   EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
   EXPECT_NE(child.output().find("\x1b[?25h", child.searched()), std::string::npos);
+}
+
+TEST(TerminalHost, ControlKeysReachTheProgramAsKeys) {
+  // Raw mode: no signal from Ctrl-C, Ctrl-\\ or Ctrl-Z, no flow control from Ctrl-S and Ctrl-Q.
+  for (const char key : {'\x03', '\x1c', '\x1a', '\x13', '\x11', '\x0f', '\x16'}) {
+    PtyChild child(ready_then_key, 80, 25);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("\x1b[c"));
+    child.send(device_attributes);
+    ASSERT_TRUE(child.read_until("READY"));
+    child.send(std::string(1, key));
+    EXPECT_EQ(child.exit_code(), key);
+  }
+}
+
+TEST(TerminalHost, EachEndingSignalEndsTheRunWith128PlusIt) {
+  for (const int signal_number : {SIGINT, SIGHUP, SIGQUIT}) {
+    PtyChild child(ready_then_key, 80, 25);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("\x1b[c"));
+    child.send(device_attributes);
+    ASSERT_TRUE(child.read_until("READY"));
+    child.signal_host(signal_number);
+    EXPECT_EQ(child.exit_code(), 128 + signal_number);
+    EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  }
+}
+
+TEST(TerminalHost, AFatalSignalPutsTheTerminalBackBeforeItGoesOn) {
+  PtyChild child(
+      [](pc::Machine& machine) {
+        ready_then_key(machine);
+        std::abort();
+        return 0;
+      },
+      80, 25);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));
+  child.send(device_attributes);
+  ASSERT_TRUE(child.read_until("READY"));
+  child.send("a");
+  EXPECT_EQ(child.exit_code(), 128 + SIGABRT);
+  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  const std::string tail = child.output().substr(child.searched());
+  EXPECT_NE(tail.find("\x1b[?2004l"), std::string::npos);
+  EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
+}
+
+TEST(TerminalHost, AFaultPutsTheTerminalBackBeforeItGoesOn) {
+  // A segmentation fault sent by raise, and a real one; either ends the process (under AddressSanitizer
+  // with its report), after the terminal is back.
+  const host::Program sent = [](pc::Machine& machine) {
+    ready_then_key(machine);
+    std::raise(SIGSEGV);
+    return 0;
+  };
+  const host::Program real = [](pc::Machine& machine) {
+    ready_then_key(machine);
+    *reinterpret_cast<volatile int*>(std::uintptr_t{8}) = 1;
+    return 0;
+  };
+  for (const host::Program& program : {sent, real}) {
+    PtyChild child(program, 80, 25, true);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("\x1b[c"));
+    child.send(device_attributes);
+    ASSERT_TRUE(child.read_until("READY"));
+    child.send("a");
+    const int code = child.exit_code();
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -1);
+    EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  }
 }
 
 TEST(TerminalHost, ASuspendPutsTheTerminalBackAndTheResumeRedraws) {
