@@ -119,6 +119,9 @@ void TerminalSession::finish() {
 }
 
 void TerminalSession::service(std::optional<pc::Nanos> deadline) {
+  // Even a wait that is over reads what the terminal sent meanwhile, as the keyboard interrupt would
+  // have put it into the buffer during any instruction.
+  bool polled = false;
   for (;;) {
     handle_signals();
     expire_escape_if_due();
@@ -126,7 +129,13 @@ void TerminalSession::service(std::optional<pc::Nanos> deadline) {
     const bool done = deadline ? now() >= *deadline : !machine_->keyboard.empty();
     // A key wait shows the screen at once; a short delay in a loop of them draws at the frame rate.
     render(!deadline);
-    if (done) return;
+    if (done && polled) return;
+    if (done) {
+      poll_once(now());
+      polled = true;
+      continue;
+    }
+    polled = true;
 
     pc::Nanos wake = deadline ? *deadline : now() + std::chrono::hours(1);
     if (last_frame_ && writer_.differs(machine_->screen) && !too_small_)

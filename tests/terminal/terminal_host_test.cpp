@@ -256,6 +256,25 @@ TEST(TerminalHost, SigtermEndsTheRunAndPutsTheTerminalBack) {
   EXPECT_NE(child.output().find("\x1b[?25h", child.searched()), std::string::npos);
 }
 
+TEST(TerminalHost, AWaitThatIsAlreadyOverStillReadsKeys) {
+  // A program that polls the keyboard between zero-length waits, as one polls interrupt 16h function 01h.
+  PtyChild child(
+      [](pc::Machine& machine) {
+        machine.screen.set_cell(0, 0, {'R', 0x07});
+        for (;;) {
+          machine.clock().wait_until(machine.now());
+          if (const auto key = machine.keyboard.pop()) return static_cast<int>(key->character);
+        }
+      },
+      80, 25);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));
+  child.send(device_attributes);
+  ASSERT_TRUE(child.read_until("R"));
+  child.send("p");
+  EXPECT_EQ(child.exit_code(), 'p');
+}
+
 TEST(TerminalHost, ControlKeysReachTheProgramAsKeys) {
   // Raw mode: no signal from Ctrl-C, Ctrl-\\ or Ctrl-Z, no flow control from Ctrl-S and Ctrl-Q.
   for (const char key : {'\x03', '\x1c', '\x1a', '\x13', '\x11', '\x0f', '\x16'}) {
