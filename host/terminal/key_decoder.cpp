@@ -380,21 +380,9 @@ Recognised recognise_ss3(std::string_view in, bool at_end) {
   return dropped(length);
 }
 
-}  // namespace
-
-KeyDecoder::KeyDecoder(std::vector<TerminfoKey> terminfo) {
-  // Only escape sequences: single bytes (kbs as ^?, kcub1 as ^H) are better known by the tables.
-  for (auto& entry : terminfo)
-    if (entry.sequence.size() >= 2 && entry.sequence[0] == esc) terminfo_.push_back(std::move(entry));
-}
-
-namespace {
-
 struct Context {
   const std::vector<TerminfoKey>& terminfo;
 };
-
-Recognised recognise(std::string_view in, bool at_end, const Context& context);
 
 Recognised recognise_terminfo(std::string_view in, bool at_end, const Context& context) {
   const TerminfoKey* best = nullptr;
@@ -455,6 +443,12 @@ void emit_key(const KeyPress& press, std::vector<InputEvent>& out) {
 }
 
 }  // namespace
+
+KeyDecoder::KeyDecoder(std::vector<TerminfoKey> terminfo) {
+  // Only escape sequences: single bytes (kbs as ^?, kcub1 as ^H) are better known by the tables.
+  for (auto& entry : terminfo)
+    if (entry.sequence.size() >= 2 && entry.sequence[0] == esc) terminfo_.push_back(std::move(entry));
+}
 
 void KeyDecoder::start_skip(std::string_view in) {
   // Where the parse of the sequence stands: after Esc (or Esc Esc), CSI or SS3, a private marker, then
