@@ -8,12 +8,17 @@ namespace host {
 namespace {
 
 constexpr double ns_per_s = 1e9;
-// The device's clock and the machine's drift apart, and the requests come with some jitter. The
-// placement starts as the mean of the first requests' times, then follows the machine's time by this
-// share of each difference, and jumps when they are further apart than the jump limit (after a stall
-// or a suspend).
+// The device's clock and the machine's drift apart (a device may run a few per cent fast or slow), and
+// the requests come with some jitter. The placement is an alpha-beta tracker of the machine time of
+// frame 0: each block it predicts that time from the drift seen so far, and moves the prediction and the
+// drift by shares of what the request's time says. The shares start large, so that the first requests
+// settle it fast, and shrink to follow_share. A difference beyond jump_limit (after a stall or a
+// suspend) is taken at once. The drift is learnt only once the placement has settled, or the first
+// requests' jitter would pass into it.
 constexpr double follow_share = 1.0 / 64;
 constexpr pc::Nanos jump_limit = pc::milliseconds(60);
+constexpr std::int64_t settle_placements = 64;
+constexpr double max_lag_share = 1.5;
 
 }  // namespace
 
@@ -30,18 +35,33 @@ double SpeakerStream::frame_of(pc::Nanos t) const {
   return (static_cast<double>(t.count()) - origin_ns_) * renderer_.sample_rate_hz() / ns_per_s;
 }
 
-void SpeakerStream::place_block(pc::Nanos block_start) {
+void SpeakerStream::place_block(pc::Nanos machine_now, std::size_t frames_in_block) {
+  const double ns_per_frame = ns_per_s / renderer_.sample_rate_hz();
   const double start_frame = static_cast<double>(renderer_.rendered_frames());
+  const double now = static_cast<double>(machine_now.count());
   const double wanted_origin =
-      static_cast<double>(block_start.count()) - start_frame * ns_per_s / renderer_.sample_rate_hz();
+      now - static_cast<double>(scheduling_offset_.count()) - start_frame * ns_per_frame;
+  const double frames = start_frame - last_placed_frame_;
+  last_placed_frame_ = start_frame;
+  origin_ns_ += drift_ns_per_frame_ * frames;
   const double difference = wanted_origin - origin_ns_;
   if (placements_ == 0 || std::abs(difference) > static_cast<double>(jump_limit.count())) {
     origin_ns_ = wanted_origin;
     placements_ = 1;
-    return;
+  } else {
+    ++placements_;
+    const double share = std::max(follow_share, 1.0 / static_cast<double>(placements_));
+    origin_ns_ += share * difference;
+    // Once the placement has settled, the drift follows at share^2 / (2 - share): critically damped.
+    if (placements_ > settle_placements && frames > 0)
+      drift_ns_per_frame_ += share * share / (2 - share) * difference / frames;
   }
-  ++placements_;
-  origin_ns_ += difference * std::max(follow_share, 1.0 / static_cast<double>(placements_));
+  // Whatever the tracker says, the block ends no later than now (its events are all known) and starts no
+  // more than max_lag_share offsets before now.
+  const double latest = now - (start_frame + static_cast<double>(frames_in_block)) * ns_per_frame;
+  const double earliest =
+      now - max_lag_share * static_cast<double>(scheduling_offset_.count()) - start_frame * ns_per_frame;
+  origin_ns_ = std::min(std::max(origin_ns_, earliest), latest);
 }
 
 void SpeakerStream::fill(std::span<float> out, pc::Nanos machine_now) {
@@ -51,7 +71,7 @@ void SpeakerStream::fill(std::span<float> out, pc::Nanos machine_now) {
     queue_.clear();
   }
   while (waiting_.size() > max_queued_events) waiting_.pop_front();
-  place_block(machine_now - scheduling_offset_);
+  place_block(machine_now, out.size());
 
   const double start = static_cast<double>(renderer_.rendered_frames());
   const double end = start + static_cast<double>(out.size());

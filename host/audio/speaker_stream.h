@@ -54,7 +54,7 @@ class SpeakerStream {
   int sample_rate_hz() const { return renderer_.sample_rate_hz(); }
 
  private:
-  void place_block(pc::Nanos block_start);
+  void place_block(pc::Nanos machine_now, std::size_t frames_in_block);
   double frame_of(pc::Nanos t) const;
 
   const pc::Nanos scheduling_offset_;
@@ -65,8 +65,10 @@ class SpeakerStream {
   // Touched only by the device's thread, apart from latency_ (under stats_mutex_).
   std::deque<pc::SpeakerEvent> waiting_;  // taken from the queue, due in a later block
   SpeakerRenderer renderer_;
-  std::int64_t placements_ = 0;  // blocks placed since the first or the last jump
-  double origin_ns_ = 0;         // the machine time of frame 0
+  std::int64_t placements_ = 0;    // blocks placed since the first or the last jump
+  double origin_ns_ = 0;           // the machine time of frame 0
+  double drift_ns_per_frame_ = 0;  // how the device's frames drift against the machine's time
+  double last_placed_frame_ = 0;
   mutable std::mutex stats_mutex_;
   SpeakerLatency latency_;
 };

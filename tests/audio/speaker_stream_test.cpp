@@ -94,24 +94,33 @@ TEST(SpeakerStream, KeepsTheNotesLengthsThroughJitteryCallbacks) {
   EXPECT_EQ(stream.latency().late_events, 0);
 }
 
-TEST(SpeakerStream, FollowsADeviceClockThatRunsFast) {
-  // The device takes its frames 0.2 % faster than the machine's time goes: 120 ms over a minute.
+// A device's clock against the machine's: how long its 512 frames take in machine time, as a share of
+// their nominal 10.67 ms. SDL's dummy and disk drivers ask every 10.26 ms (0.96); sound cards are within
+// a few hundredths of a per cent.
+class DeviceClock : public testing::TestWithParam<double> {};
+
+TEST_P(DeviceClock, IsFollowedWithoutLateEventsAndWithTheTonesLengths) {
+  const double pace = GetParam();
   std::vector<pc::SpeakerEvent> toggles;
   for (int i = 0; i < 120; ++i) toggles.push_back(at_ms(i * 500.0 + 3, i % 2 == 0, i % 2 == 0, 907));
   host::SpeakerStream stream(rate_hz, offset);
-  const std::size_t blocks = 60 * rate_hz / block;
-  const auto x = run_device(stream, toggles, blocks, [](std::size_t k) {
-    return offset.count() + static_cast<std::int64_t>(static_cast<double>(k) * block * 1e9 / rate_hz * 0.998);
+  const std::size_t blocks = static_cast<std::size_t>(60 * rate_hz / block / pace);
+  const auto x = run_device(stream, toggles, blocks, [&](std::size_t k) {
+    return offset.count() + static_cast<std::int64_t>(static_cast<double>(k) * block * 1e9 / rate_hz * pace);
   });
   const host::SpeakerLatency l = stream.latency();
   EXPECT_EQ(l.late_events, 0);
   EXPECT_LT(l.max_to_callback, milliseconds(50));
   EXPECT_GT(l.min_to_callback, milliseconds(0));
-  // Each tone keeps its 500 ms within the share the placement follows per block.
+  // The device plays its frames at its own pace: a tone lasts its frames times the device's frame time.
   const auto spans = sounding_spans(x, 0.1, 96);
   ASSERT_GE(spans.size(), 55u);
-  for (const auto& s : spans) EXPECT_NEAR(static_cast<double>(s.last - s.first) / 48, 500, 2.0);
+  // The first seconds, while the tracker learns the pace, may be some milliseconds off at 4 %.
+  for (std::size_t i = 6; i < spans.size(); ++i)
+    EXPECT_NEAR(static_cast<double>(spans[i].last - spans[i].first) / 48 * pace, 500, 2.0) << "tone " << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(Paces, DeviceClock, testing::Values(1.0, 0.998, 1.002, 0.96));
 
 TEST(SpeakerStream, PlaysALateEventAtTheStartOfTheNextBlock) {
   host::SpeakerStream stream(rate_hz, offset);
