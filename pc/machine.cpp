@@ -36,6 +36,11 @@ void Machine::set_video_mode(std::uint8_t mode) {
   screen.cursor_shape = screen.video_mode == 7 ? CursorShape{11, 12} : CursorShape{6, 7};
 }
 
+void Machine::set_time_of_day_at_power_on(Nanos since_midnight) {
+  time_of_day_at_power_on_ = since_midnight;
+  timer.set_tick_count(static_cast<std::uint32_t>(since_midnight.count() / Timer::tick_time(1).count()));
+}
+
 TimeOfDay Machine::time_of_day() {
   constexpr std::int64_t day_ns = 24LL * 3600 * 1000000000LL;
   const std::int64_t ns = (time_of_day_at_power_on_ + clock_.now()).count() % day_ns;

@@ -47,8 +47,9 @@ class Machine {
   // mode's normal shape.
   void set_video_mode(std::uint8_t mode);
 
-  // The local time of day at which the machine was switched on; the DOS clock runs from there.
-  void set_time_of_day_at_power_on(Nanos since_midnight) { time_of_day_at_power_on_ = since_midnight; }
+  // The local time of day at which the machine was switched on; the DOS clock and the BIOS tick count
+  // run from there.
+  void set_time_of_day_at_power_on(Nanos since_midnight);
   TimeOfDay time_of_day();
 
   TextScreen screen;

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "pc/machine.h"
+#include "pc/virtual_clock.h"
+
 namespace {
 
 TEST(Timer, TicksComeAtTheBiosRate) {
@@ -37,6 +40,13 @@ TEST(Timer, TheCountWrapsAtMidnight) {
   timer.set_tick_count(pc::Timer::ticks_per_day - 1);
   timer.run_until(pc::Timer::tick_time(2));
   EXPECT_EQ(timer.tick_count(), 1u);
+}
+
+TEST(Timer, TheTickCountStartsAtTheTimeOfDay) {
+  pc::VirtualClock clock;
+  pc::Machine machine{clock};
+  machine.set_time_of_day_at_power_on(std::chrono::hours(12));
+  EXPECT_EQ(machine.timer.tick_count(), 786521u);  // 43200 s x 1193182 / 65536, rounded down
 }
 
 }  // namespace
