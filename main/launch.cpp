@@ -8,7 +8,6 @@
 #include <string>
 
 #include "host/audio/sound.h"
-#include "host/audio/wav_recorder.h"
 #include "host/common/font_file.h"
 #include "host/headless/headless_host.h"
 #include "host/terminal/terminal_host.h"
@@ -82,12 +81,8 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   const host::Program program = [&](pc::Machine& machine) {
     machine.font = *font;
     // The sound goes before the machine does. Headless time jumps, so it can only be recorded.
-    std::optional<host::SoundOutputs> sound;
-    std::optional<host::WavRecorder> recording;
-    if (kind == host::HostKind::terminal)
-      sound.emplace(host::attach_sound(machine));
-    else if (const std::string wav = env("PRANKS_WAV"); !wav.empty())
-      recording.emplace(machine, wav);
+    const host::SoundOutputs sound = host::attach_sound(
+        machine, kind == host::HostKind::terminal ? host::SoundUse::play_and_record : host::SoundUse::record_only);
     try {
       return entry(machine);
     } catch (const pc::PowerOff& off) {

@@ -20,9 +20,9 @@ bool sound_wanted() {
 
 }  // namespace
 
-SoundOutputs attach_sound(pc::Machine& machine) {
+SoundOutputs attach_sound(pc::Machine& machine, SoundUse use) {
   std::unique_ptr<SpeakerAudio> audio;
-  if (sound_wanted()) audio = std::make_unique<SpeakerAudio>(machine);
+  if (use == SoundUse::play_and_record && sound_wanted()) audio = std::make_unique<SpeakerAudio>(machine);
   std::unique_ptr<WavRecorder> recorder;
   const char* wav = std::getenv("PRANKS_WAV");
   if (wav != nullptr && *wav != '\0') recorder = std::make_unique<WavRecorder>(machine, wav);

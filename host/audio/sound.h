@@ -4,6 +4,7 @@
 //   PRANKS_WAV     a file to record the speaker into as well (WAV, 16-bit PCM, mono)
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "host/audio/speaker_audio.h"
@@ -30,8 +31,12 @@ class SoundOutputs {
   std::unique_ptr<WavRecorder> recorder_;
 };
 
+// What a host lets the environment ask for: a host on a virtual clock (headless) has nothing to play in
+// step with, but may record.
+enum class SoundUse : std::uint8_t { play_and_record, record_only };
+
 // Reads PRANKS_SOUND and PRANKS_WAV and attaches what they ask for. A PRANKS_SOUND that is neither "on"
 // nor "off" gets one line on stderr and the default.
-SoundOutputs attach_sound(pc::Machine& machine);
+SoundOutputs attach_sound(pc::Machine& machine, SoundUse use = SoundUse::play_and_record);
 
 }  // namespace host

@@ -77,6 +77,22 @@ TEST(AttachSound, RecordsToPranksWavWhenTheOwnerGoes) {
   EXPECT_NEAR(tones[0].frequency_hz, sounding_hz(1172), 0.05);
 }
 
+TEST(AttachSound, OnlyRecordsForAHostThatAsksForNoPlaying) {
+  const auto path = temp_path("record_only.wav");
+  ScopedEnvironment env;
+  env.set("SDL_AUDIODRIVER", "dummy");
+  env.set("PRANKS_SOUND", "on");
+  env.set("PRANKS_WAV", path.c_str());
+  SpeakerRig rig;
+  {
+    host::SoundOutputs sound = host::attach_sound(rig.machine, host::SoundUse::record_only);
+    EXPECT_FALSE(sound.playing());
+    EXPECT_EQ(sound.audio(), nullptr);
+    EXPECT_TRUE(sound.recording());
+  }
+  EXPECT_EQ(read_wav(path).error, "");
+}
+
 TEST(AttachSound, AWavPathThatCannotBeWrittenGetsOneLine) {
   const auto path = temp_path("missing_folder") / "x.wav";
   ScopedEnvironment env;

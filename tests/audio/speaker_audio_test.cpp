@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "chime_recording.h"
@@ -27,6 +29,39 @@ std::span<const float> without_leading_silence(std::span<const float> x) {
   return x.subspan(static_cast<std::size_t>(first - x.begin()));
 }
 
+// Holds the device's thread at its first request until the test opens it, and counts the requests.
+class DeviceGate {
+ public:
+  struct Opener {
+    DeviceGate& gate;
+    ~Opener() { gate.open(); }
+  };
+
+  void open() {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  // The device's thread: waits while closed, then counts its pass; returns the passes before it.
+  std::int64_t pass() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return open_; });
+    changed_.notify_all();
+    return passes_++;
+  }
+  // A safety net only: SDL's disk driver at no delay asks for 40 blocks within milliseconds.
+  bool wait_for_passes(std::int64_t n) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return passes_ >= n; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  std::int64_t passes_ = 0;
+};
+
 TEST(SpeakerAudio, FeedsSdlTheFramesOfTheRendererAtTheEventsTimes) {
   const auto file = temp_path("disk_driver.raw");
   ScopedEnvironment env;
@@ -38,19 +73,16 @@ TEST(SpeakerAudio, FeedsSdlTheFramesOfTheRendererAtTheEventsTimes) {
   SpeakerRig rig;
   Log log;
   rig.machine.speaker.add_listener(&log);
-  std::atomic<bool> go{false};
-  std::atomic<int> calls{0};
+  DeviceGate gate;
   host::SpeakerAudio::Settings settings;
   // The device's thread sees a machine time that goes one block per request, from the moment the test lets
   // it; until then it waits, so every event is queued before its block is made.
   settings.machine_time = [&] {
-    go.wait(false);
-    const int k = calls.fetch_add(1);
-    calls.notify_all();
-    return settings.scheduling_offset + pc::Nanos(k * 512 * 1'000'000'000LL / 48000);
+    return settings.scheduling_offset + pc::Nanos(gate.pass() * 512 * 1'000'000'000LL / 48000);
   };
   {
     host::SpeakerAudio audio(rig.machine, settings);
+    const DeviceGate::Opener opener(gate);  // goes first: the device's thread must not wait at its end
     if (!audio.playing()) GTEST_SKIP() << "SDL's disk audio driver is not available";
     ASSERT_EQ(audio.sample_rate_hz(), 48000);
     ASSERT_EQ(audio.buffer_frames(), 512);
@@ -63,9 +95,8 @@ TEST(SpeakerAudio, FeedsSdlTheFramesOfTheRendererAtTheEventsTimes) {
     rig.wait_ms(50);
     rig.set_port_b(0x02);  // a click
     rig.set_port_b(0x00);
-    go = true;
-    go.notify_all();
-    for (int c = calls.load(); c < blocks; c = calls.load()) calls.wait(c);
+    gate.open();
+    ASSERT_TRUE(gate.wait_for_passes(blocks)) << "SDL's thread stopped asking for frames";
   }  // closing the device ends SDL's thread and the file
 
   host::SpeakerRenderer offline(48000);
