@@ -22,6 +22,10 @@ class BandLimitedStep {
   using Increments = std::array<double, taps + 1>;
   static void increments(double fraction, Increments& out);
 
+  // Builds the table behind increments() if it is not yet built. That takes tens of milliseconds, too long
+  // for an audio device's callback: an owner calls this on its own thread first.
+  static void prepare() { table(); }
+
  private:
   static constexpr int phases = 256;  // table rows per frame; linear interpolation between rows
   struct Table;
