@@ -16,7 +16,9 @@ class SpeakerAudio : private pc::SpeakerListener {
  public:
   struct Settings {
     int sample_rate_hz = default_sample_rate_hz;  // the device may choose another rate
-    int buffer_frames = 512;                      // 10.7 ms at 48 kHz
+    // 10 ms at 48 kHz: a whole number of milliseconds, which a driver that sleeps in milliseconds (SDL's
+    // disk driver) keeps in step with the real clock.
+    int buffer_frames = 480;
     // From an event to its block: one buffer plus room for the device thread's jitter.
     pc::Nanos scheduling_offset = pc::milliseconds(20);
     // The machine's time as the device's thread reads it. By default the steady clock, tied to the

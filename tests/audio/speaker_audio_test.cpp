@@ -78,14 +78,14 @@ TEST(SpeakerAudio, FeedsSdlTheFramesOfTheRendererAtTheEventsTimes) {
   // The device's thread sees a machine time that goes one block per request, from the moment the test lets
   // it; until then it waits, so every event is queued before its block is made.
   settings.machine_time = [&] {
-    return settings.scheduling_offset + pc::Nanos(gate.pass() * 512 * 1'000'000'000LL / 48000);
+    return settings.scheduling_offset + pc::Nanos(gate.pass() * settings.buffer_frames * 1'000'000'000LL / 48000);
   };
   {
     host::SpeakerAudio audio(rig.machine, settings);
     const DeviceGate::Opener opener(gate);  // goes first: the device's thread must not wait at its end
     if (!audio.playing()) GTEST_SKIP() << "SDL's disk audio driver is not available";
     ASSERT_EQ(audio.sample_rate_hz(), 48000);
-    ASSERT_EQ(audio.buffer_frames(), 512);
+    ASSERT_EQ(audio.buffer_frames(), settings.buffer_frames);
     rig.wait_until_ms(30.2);
     rig.speaker_on(1044);
     rig.wait_ms(120);
@@ -101,7 +101,7 @@ TEST(SpeakerAudio, FeedsSdlTheFramesOfTheRendererAtTheEventsTimes) {
 
   host::SpeakerRenderer offline(48000);
   for (const pc::SpeakerEvent& e : log.events) offline.change(host::frame_at(e.at, 48000), e);
-  std::vector<float> reference(blocks * 512);
+  std::vector<float> reference(static_cast<std::size_t>(blocks * settings.buffer_frames));
   offline.render(reference);
 
   // Before the first request the paused device wrote silence of its own; the sound starts after it.

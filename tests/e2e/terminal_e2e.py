@@ -5,12 +5,20 @@ Each screen that tmux shows (capture-pane -e, its SGR colours parsed into cells)
 cell, the screen of the headless host after the same keys; and the terminal must be as it was after
 the program ends, whether by its own Esc or by SIGTERM.
 
-Usage: terminal_e2e.py FAKEIDE CASE, CASE one of: direct, 256, 16 (the colour depth the terminal
-offers), sigterm. Exits 77 (skipped) when tmux is missing.
+Usage: terminal_e2e.py FAKEIDE CASE, CASE one of:
+  direct, 256, 16  the start-up screen, the IDE screen and the farewell at that colour depth
+  sigterm          SIGTERM while the start-up screen shows
+  menus            into every pull-down of the bar and two levels deeper, and out again
+  compile          Compile, "Да !", " EXE-файл": the file it writes
+  chime            the Moscow chimes, played through SDL's disk audio driver and measured in its file
+Exits 77 (skipped) when tmux is missing.
 """
+
+import array
 
 import functools
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -188,8 +196,8 @@ def headless_screen(fakeide, keys, workdir, name):
     return path
 
 
-def wait_for(what, condition):
-    deadline = time.monotonic() + PATIENCE_S
+def wait_for(what, condition, patience_s=PATIENCE_S):
+    deadline = time.monotonic() + patience_s
     while time.monotonic() < deadline:
         if condition():
             return
@@ -197,7 +205,7 @@ def wait_for(what, condition):
     raise AssertionError(f"timed out waiting for {what}")
 
 
-def wait_for_screen(tmux, expected, what):
+def wait_for_screen(tmux, expected, what, patience_s=PATIENCE_S):
     last = []
 
     def same():
@@ -206,7 +214,7 @@ def wait_for_screen(tmux, expected, what):
         return not last
 
     try:
-        wait_for(what, same)
+        wait_for(what, same, patience_s)
     except AssertionError:
         raise AssertionError(f"{what} never showed as the headless host shows it:\n" + "\n".join(last))
 
@@ -283,8 +291,174 @@ def run_sigterm(fakeide, workdir):
         tmux.stop()
 
 
+# Keys as the headless key script names them and as tmux sends them.
+TMUX_KEY = {"Enter": "Enter", "Esc": "Escape", "Up": "Up", "Down": "Down", "Left": "Left",
+            "Right": "Right", "Home": "Home", "End": "End"}
+
+# Each bar item's pull-down by its hot letter, then as deep as its first entries go, then Esc back to
+# the bar; Right moves an open pull-down to its neighbour.
+MENU_WALK = (
+    "f Enter Esc Esc "          # File, the dictionary entry
+    "e Down Enter Enter Esc Esc Esc "  # Edit, the editors, the first answer
+    "r Esc "                    # Run: its items are jokes
+    "c Enter Esc Esc "          # Compile, the targets
+    "o Enter Enter Esc Esc Esc "  # Options, Select Mode, the first answer
+    "d Enter Enter Esc Esc Esc "  # Debug, the Russian complaints, the first answer
+    "b Esc "                    # Break/watch: its items are jokes
+    "f Right Right Left Esc"    # from one pull-down to the next
+).split()
+
+
+class Walk:
+    """Sends keys one at a time; after each, the pane must show what the headless host shows after
+    the same keys. A key whose screen equals the one before it would let the next key follow too
+    soon (Esc and a letter at once are Alt and the letter), so the walk refuses it."""
+
+    def __init__(self, fakeide, tmux, depth, workdir):
+        self.fakeide, self.tmux, self.depth, self.workdir = fakeide, tmux, depth, workdir
+        self.keys = []
+        self.last = None
+
+    def expect(self, what, patience_s=PATIENCE_S):
+        screen = expected_cells(headless_screen(self.fakeide, " ".join(self.keys), self.workdir,
+                                                f"step{len(self.keys)}"), self.depth)
+        if screen == self.last:
+            raise ValueError(f"after {' '.join(self.keys)!r} the screen stays as it was")
+        wait_for_screen(self.tmux, screen, what, patience_s)
+        self.last = screen
+
+    def press(self, key, patience_s=PATIENCE_S):
+        self.keys.append(key)
+        self.tmux.keys(TMUX_KEY.get(key, key))
+        self.expect(f"the screen after {' '.join(self.keys)!r}", patience_s)
+
+
+def run_menus(fakeide, workdir):
+    tmux = Tmux(workdir, "menus")
+    try:
+        command, files = pane_command(fakeide, workdir, environment_for("direct"))
+        tmux.start(command)
+        walk = Walk(fakeide, tmux, "direct", workdir)
+        walk.expect("the start-up screen")
+        walk.press("x")
+        for key in MENU_WALK:
+            walk.press(key)
+        walk.press("Esc")  # on the bar: the farewell
+        check_restored(tmux, files, 0)
+        assert read_file(files["stderr"]) == "", "fakeide wrote on stderr"
+    finally:
+        tmux.stop()
+
+
+def run_compile(fakeide, workdir):
+    target = os.path.join(workdir, "__FILE.EXE")
+    tmux = Tmux(workdir, "compile")
+    try:
+        command, files = pane_command(fakeide, workdir, environment_for("direct"))
+        tmux.start(command)
+        walk = Walk(fakeide, tmux, "direct", workdir)
+        walk.expect("the start-up screen")
+        for key in ("x", "c", "Enter", "Enter"):  # Compile, "Да !", " EXE-файл"
+            walk.press(key)
+        with open(target, "rb") as f:
+            written = f.read()
+        want = " Поздравляем с компиляцией !...".encode("cp866")
+        assert written == want, f"__FILE.EXE holds {written!r}, want {want!r}"
+        for key in ("x", "Esc", "Esc", "Esc"):  # end the joke, close both boxes, leave
+            walk.press(key)
+        check_restored(tmux, files, 0)
+    finally:
+        tmux.stop()
+
+
+# The Moscow chimes: (frequency in Hz, duration in ms) of each note.
+CHIME_NOTES = [(878, 500), (1044, 500), (1315, 500), (1044, 500), (1172, 1000),
+               (1044, 500), (985, 500), (1315, 1000), (1172, 1000), (878, 1000)]
+CHIME_RATE_HZ = 48000
+FACE_AND_CHIME_S = 10.5 + 7.0
+
+
+def tones_in(samples, rate_hz):
+    """The recording's tones as (frequency in Hz, start s, end s): rising zero crossings, found with
+    hysteresis and placed between samples, grouped while the period stays within 2 %."""
+    peak = max((abs(x) for x in samples), default=0.0)
+    if peak == 0.0:
+        return []
+    crossings = []
+    armed = False
+    for i in range(1, len(samples)):
+        x = samples[i]
+        if x < -peak / 2:
+            armed = True
+        elif armed and samples[i - 1] < 0.0 <= x:
+            crossings.append((i - 1 + -samples[i - 1] / (x - samples[i - 1])) / rate_hz)
+            armed = False
+    sound_end = max(i for i, x in enumerate(samples) if abs(x) > peak / 4) / rate_hz
+    groups = [[crossings[0]]] if crossings else []
+    for t in crossings[1:]:
+        group = groups[-1]
+        period = t - group[-1]
+        if len(group) >= 2:
+            mean = (group[-1] - group[0]) / (len(group) - 1)
+            if abs(period - mean) > 0.02 * mean:
+                groups.append([t])
+                continue
+        elif period > 0.1:  # a pause: a new tone
+            groups.append([t])
+            continue
+        group.append(t)
+    groups = [g for g in groups if len(g) >= 20]  # the odd period where one note turns into the next
+    tones = []
+    for k, g in enumerate(groups):
+        end = groups[k + 1][0] if k + 1 < len(groups) else sound_end
+        tones.append(((len(g) - 1) / (g[-1] - g[0]), g[0], end))
+    return tones
+
+
+def run_chime(fakeide, workdir):
+    recording = os.path.join(workdir, "chime.raw")
+    environment = (f"{environment_for('direct')} PRANKS_SOUND=on SDL_AUDIODRIVER=disk "
+                   f"SDL_DISKAUDIOFILE={shlex.quote(recording)}")
+    tmux = Tmux(workdir, "chime")
+    try:
+        command, files = pane_command(fakeide, workdir, environment)
+        tmux.start(command)
+        walk = Walk(fakeide, tmux, "direct", workdir)
+        walk.expect("the start-up screen")
+        for key in ("x", "b", "End", "Up", "Up"):  # Break/watch, " Московские куранты"
+            walk.press(key)
+        # The face counts ten seconds and the chime plays seven on the real clock; then the menu is back.
+        walk.press("Enter", patience_s=PATIENCE_S + FACE_AND_CHIME_S)
+        for key in ("Esc", "Esc"):
+            walk.press(key)
+        check_restored(tmux, files, 0)
+    finally:
+        tmux.stop()
+
+    samples = array.array("f")
+    with open(recording, "rb") as f:
+        samples.frombytes(f.read())
+    tones = tones_in(samples, CHIME_RATE_HZ)
+    assert len(tones) == len(CHIME_NOTES), f"{len(tones)} tones in the recording, want {len(CHIME_NOTES)}"
+    # SDL's disk driver sleeps a whole number of milliseconds per buffer and so runs a little slower or
+    # faster than the real clock; the sound follows the real clock, so the file holds the chime at the
+    # driver's pace. The notes' lengths are compared at that pace.
+    pace = sum(end - start for _, start, end in tones) * 1000 / sum(ms for _, ms in CHIME_NOTES)
+    print(f"  the driver plays {pace:.4f} frames of its file per frame of the real clock")
+    for k, ((hz, start, end), (want_hz, want_ms)) in enumerate(zip(tones, CHIME_NOTES)):
+        lasts_ms = 1000 * (end - start) / pace
+        print(f"  note {k + 1}: {hz:8.2f} Hz (want {want_hz}), {lasts_ms:7.1f} ms (want {want_ms})")
+    for k, ((hz, start, end), (want_hz, want_ms)) in enumerate(zip(tones, CHIME_NOTES)):
+        lasts_ms = 1000 * (end - start) / pace
+        assert abs(hz - want_hz) < 1.0, f"note {k + 1} sounds at {hz:.2f} Hz, want {want_hz}"
+        # The driver's pace wanders by a per cent or so from one second to the next, and the sound follows
+        # it with a lag; the exact lengths are the WAV recordings' to show, on the virtual clock.
+        assert abs(lasts_ms - want_ms) < 15.0, f"note {k + 1} lasts {lasts_ms:.1f} ms, want {want_ms}"
+
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in ("direct", "256", "16", "sigterm"):
+    cases = {"sigterm": run_sigterm, "menus": run_menus, "compile": run_compile, "chime": run_chime}
+    cases.update({depth: functools.partial(run_screens, depth=depth) for depth in ("direct", "256", "16")})
+    if len(sys.argv) != 3 or sys.argv[2] not in cases:
         print(__doc__, file=sys.stderr)
         return 2
     if shutil.which("tmux") is None:
@@ -293,10 +467,7 @@ def main():
     fakeide = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory(prefix="pranks-e2e-") as workdir:
         try:
-            if sys.argv[2] == "sigterm":
-                run_sigterm(fakeide, workdir)
-            else:
-                run_screens(fakeide, sys.argv[2], workdir)
+            cases[sys.argv[2]](fakeide, workdir=workdir)
         except (AssertionError, subprocess.SubprocessError, ValueError) as failure:
             print(f"FAILED: {failure}", file=sys.stderr)
             return 1
