@@ -81,8 +81,9 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   const host::Program program = [&](pc::Machine& machine) {
     machine.font = *font;
     // The sound goes before the machine does. Headless time jumps, so it can only be recorded.
-    const host::SoundOutputs sound = host::attach_sound(
-        machine, kind == host::HostKind::terminal ? host::SoundUse::play_and_record : host::SoundUse::record_only);
+    const host::SoundOutputs sound =
+        host::attach_sound(machine, kind == host::HostKind::terminal ? host::SoundUse::play_and_record
+                                                                     : host::SoundUse::record_only);
     try {
       return entry(machine);
     } catch (const pc::PowerOff& off) {

@@ -78,7 +78,8 @@ TEST(SpeakerAudio, FeedsSdlTheFramesOfTheRendererAtTheEventsTimes) {
   // The device's thread sees a machine time that goes one block per request, from the moment the test lets
   // it; until then it waits, so every event is queued before its block is made.
   settings.machine_time = [&] {
-    return settings.scheduling_offset + pc::Nanos(gate.pass() * settings.buffer_frames * 1'000'000'000LL / 48000);
+    return settings.scheduling_offset +
+           pc::Nanos(gate.pass() * settings.buffer_frames * 1'000'000'000LL / 48000);
   };
   {
     host::SpeakerAudio audio(rig.machine, settings);
