@@ -15,6 +15,7 @@ Exits 77 (skipped) when tmux is missing.
 """
 
 import array
+import contextlib
 
 import functools
 import os
@@ -333,31 +334,33 @@ class Walk:
         self.expect(f"the screen after {' '.join(self.keys)!r}", patience_s)
 
 
-def run_menus(fakeide, workdir):
-    tmux = Tmux(workdir, "menus")
+@contextlib.contextmanager
+def walk_in_pane(fakeide, workdir, name, environment=None):
+    """fakeide in a pane in 24-bit colour, at its start-up screen; yields the walk and the pane's files."""
+    tmux = Tmux(workdir, name)
     try:
-        command, files = pane_command(fakeide, workdir, environment_for("direct"))
+        command, files = pane_command(fakeide, workdir, environment or environment_for("direct"))
         tmux.start(command)
         walk = Walk(fakeide, tmux, "direct", workdir)
         walk.expect("the start-up screen")
-        walk.press("x")
-        for key in MENU_WALK:
-            walk.press(key)
-        walk.press("Esc")  # on the bar: the farewell
-        check_restored(tmux, files, 0)
-        assert read_file(files["stderr"]) == "", "fakeide wrote on stderr"
+        yield walk, files
     finally:
         tmux.stop()
 
 
+def run_menus(fakeide, workdir):
+    with walk_in_pane(fakeide, workdir, "menus") as (walk, files):
+        walk.press("x")
+        for key in MENU_WALK:
+            walk.press(key)
+        walk.press("Esc")  # on the bar: the farewell
+        check_restored(walk.tmux, files, 0)
+        assert read_file(files["stderr"]) == "", "fakeide wrote on stderr"
+
+
 def run_compile(fakeide, workdir):
     target = os.path.join(workdir, "__FILE.EXE")
-    tmux = Tmux(workdir, "compile")
-    try:
-        command, files = pane_command(fakeide, workdir, environment_for("direct"))
-        tmux.start(command)
-        walk = Walk(fakeide, tmux, "direct", workdir)
-        walk.expect("the start-up screen")
+    with walk_in_pane(fakeide, workdir, "compile") as (walk, files):
         for key in ("x", "c", "Enter", "Enter"):  # Compile, "Да !", " EXE-файл"
             walk.press(key)
         with open(target, "rb") as f:
@@ -366,9 +369,7 @@ def run_compile(fakeide, workdir):
         assert written == want, f"__FILE.EXE holds {written!r}, want {want!r}"
         for key in ("x", "Esc", "Esc", "Esc"):  # end the joke, close both boxes, leave
             walk.press(key)
-        check_restored(tmux, files, 0)
-    finally:
-        tmux.stop()
+        check_restored(walk.tmux, files, 0)
 
 
 # The Moscow chimes: (frequency in Hz, duration in ms) of each note.
@@ -419,21 +420,14 @@ def run_chime(fakeide, workdir):
     recording = os.path.join(workdir, "chime.raw")
     environment = (f"{environment_for('direct')} PRANKS_SOUND=on SDL_AUDIODRIVER=disk "
                    f"SDL_DISKAUDIOFILE={shlex.quote(recording)}")
-    tmux = Tmux(workdir, "chime")
-    try:
-        command, files = pane_command(fakeide, workdir, environment)
-        tmux.start(command)
-        walk = Walk(fakeide, tmux, "direct", workdir)
-        walk.expect("the start-up screen")
+    with walk_in_pane(fakeide, workdir, "chime", environment) as (walk, files):
         for key in ("x", "b", "End", "Up", "Up"):  # Break/watch, " Московские куранты"
             walk.press(key)
         # The face counts ten seconds and the chime plays seven on the real clock; then the menu is back.
         walk.press("Enter", patience_s=PATIENCE_S + FACE_AND_CHIME_S)
         for key in ("Esc", "Esc"):
             walk.press(key)
-        check_restored(tmux, files, 0)
-    finally:
-        tmux.stop()
+        check_restored(walk.tmux, files, 0)
 
     samples = array.array("f")
     with open(recording, "rb") as f:
