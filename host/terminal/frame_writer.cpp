@@ -29,8 +29,8 @@ std::string horizontal(int from, int to) {
   const auto consider = [&](std::string candidate) {
     if (candidate.size() < best.size()) best = std::move(candidate);
   };
-  if (to > 0)
-    consider(std::string("\r").append(csi_count(to, 'C')));  // not "\r" + ...: GCC 12 -O3 warns falsely
+  // Appended rather than "\r" + ...: GCC 12 at -O3 warns falsely of overlapping copies in the latter.
+  if (to > 0) consider(std::string("\r").append(csi_count(to, 'C')));
   if (from < 0) return best;
   if (from == to) return {};
   if (to > from) consider(csi_count(to - from, 'C'));  // CUF
