@@ -69,7 +69,7 @@ void Engine::show_submenu(SubMenu& sub) {
     const auto [top_left, bottom_left, top_right, bottom_right, horizontal, vertical] = sub.frame_chars;
     const std::uint8_t frame = console_.adjust_colour(sub.colour(ColourRole::frame));
     // A box one column wide has room for its left corners only; the right ones would land past its edge.
-    auto edge = [&](std::uint8_t first, std::uint8_t last) {
+    auto edge = [&, horizontal = horizontal](std::uint8_t first, std::uint8_t last) {
       std::string line(1, static_cast<char>(first));
       if (width >= 2)
         line += std::string(static_cast<std::size_t>(width - 2), static_cast<char>(horizontal)) +
