@@ -49,7 +49,7 @@ void Engine::show_submenu(SubMenu& sub) {
     }
     sub.saved_help_row = std::move(*saved);
     console_.write_at(std::string(static_cast<std::size_t>(columns), ' '), sub.help_row, 1,
-                      console_.adjust_colour(sub.colour(ColourRole::help)));
+                      console_.adjust_colour(sub.colour(ColourRole::help_colour)));
   }
   auto saved = console_.save_rectangle(sub.left, sub.top, sub.right, sub.bottom);
   if (!saved) {
@@ -62,12 +62,12 @@ void Engine::show_submenu(SubMenu& sub) {
   const int width = sub.right - sub.left + 1;
   if (width > 0) {
     const std::string blanks(static_cast<std::size_t>(width), ' ');
-    const std::uint8_t body = console_.adjust_colour(sub.colour(ColourRole::body));
+    const std::uint8_t body = console_.adjust_colour(sub.colour(ColourRole::body_colour));
     for (int row = sub.top; row <= sub.bottom; ++row) console_.write_at(blanks, row, sub.left, body);
   }
   if (width > 0 && sub.bottom >= sub.top && !sub.unframed) {
     const auto [top_left, bottom_left, top_right, bottom_right, horizontal, vertical] = sub.frame_chars;
-    const std::uint8_t frame = console_.adjust_colour(sub.colour(ColourRole::frame));
+    const std::uint8_t frame = console_.adjust_colour(sub.colour(ColourRole::frame_colour));
     // A box one column wide has room for its left corners only; the right ones would land past its edge.
     auto edge = [&, horizontal = horizontal](std::uint8_t first, std::uint8_t last) {
       std::string line(1, static_cast<char>(first));
@@ -85,7 +85,7 @@ void Engine::show_submenu(SubMenu& sub) {
     if (sub.header) {
       const std::string header = sub.header->substr(0, static_cast<std::size_t>(width));
       console_.write_at(header, sub.top, sub.left + (width - static_cast<int>(header.size())) / 2,
-                        console_.adjust_colour(sub.colour(ColourRole::header)));
+                        console_.adjust_colour(sub.colour(ColourRole::header_colour)));
     }
   }
   for (Item* item = sub.first_item; item; item = item->next) draw_item(sub, *item);
@@ -115,17 +115,17 @@ void Engine::draw_item(SubMenu& sub, Item& item) {
     text.resize(static_cast<std::size_t>(columns + 1 - column));
 
   if (&item == sub.current_item) {
-    console_.write_at(text, row, column, console_.adjust_colour(sub.colour(ColourRole::selected)));
+    console_.write_at(text, row, column, console_.adjust_colour(sub.colour(ColourRole::selected_colour)));
     console_.place_cursor(column, row);
     if (sub.help_row != 0) {
       // Cut to one screen row: a longer help text would run on into the next row.
       std::string help = padded(item.help, columns);
       help.resize(static_cast<std::size_t>(columns));
-      console_.write_at(help, sub.help_row, 1, console_.adjust_colour(sub.colour(ColourRole::help)));
+      console_.write_at(help, sub.help_row, 1, console_.adjust_colour(sub.colour(ColourRole::help_colour)));
     }
     return;
   }
-  const std::uint8_t body = console_.adjust_colour(sub.colour(ColourRole::body));
+  const std::uint8_t body = console_.adjust_colour(sub.colour(ColourRole::body_colour));
   const int hot = layout.hot_offset;
   // A hot letter that the screen's edge (or a hook's shorter text) cut off is not drawn.
   if (item.hot_position == 0 || hot < 1 || hot > static_cast<int>(text.size())) {
@@ -135,7 +135,7 @@ void Engine::draw_item(SubMenu& sub, Item& item) {
   const auto h = static_cast<std::size_t>(hot);
   console_.write_at(std::string_view(text).substr(0, h - 1), row, column, body);
   console_.write_at(std::string_view(text).substr(h - 1, 1), row, column + hot - 1,
-                    console_.adjust_colour(sub.colour(ColourRole::hot)));
+                    console_.adjust_colour(sub.colour(ColourRole::hot_colour)));
   console_.write_at(std::string_view(text).substr(h), row, column + hot, body);
 }
 

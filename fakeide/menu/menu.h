@@ -23,7 +23,14 @@ inline constexpr FrameChars no_frame = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // Attributes by role; bytes 6 and 7 are carried, never drawn with.
 using Colours = std::array<std::uint8_t, 8>;
-enum class ColourRole : std::uint8_t { frame = 0, header = 1, body = 2, selected = 3, hot = 4, help = 5 };
+enum class ColourRole : std::uint8_t {
+  frame_colour = 0,
+  header_colour = 1,
+  body_colour = 2,
+  selected_colour = 3,
+  hot_colour = 4,
+  help_colour = 5,
+};
 
 enum class Orientation : std::uint8_t { vertical = 0, horizontal = 1 };
 
