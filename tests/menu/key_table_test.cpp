@@ -30,6 +30,28 @@ TEST(KeyTable, LiesBehindItsMarkerInNinetyBytes) {
   EXPECT_EQ(fakeide::menu::key_table_used_bytes(fakeide::menu::menu_key_table), 73u);
 }
 
+TEST(KeyTable, HoldsTheTwentyDefaultEntriesInOrderThenZeros) {
+  struct Entry {
+    std::vector<std::uint8_t> keys;
+    std::uint8_t command;
+  };
+  const std::vector<Entry> entries = {
+      {{0x00, 0x48}, 2},  {{0x00, 0x50}, 3},  {{0x00, 0x4B}, 6},  {{0x00, 0x4D}, 7}, {{0x00, 0x3B}, 10},
+      {{0x00, 0x47}, 11}, {{0x00, 0x4F}, 12}, {{0x05}, 2},        {{0x17}, 2},       {{0x18}, 3},
+      {{0x1A}, 3},        {{0x13}, 6},        {{0x04}, 7},        {{0x1B}, 8},       {{0x0D}, 9},
+      {{0x11, 0x12}, 11}, {{0x11, 0x03}, 12}, {{0x00, 0xEF}, 13}, {{0x00, 0xEE}, 8}, {{0x00, 0xED}, 10},
+  };
+  std::vector<std::uint8_t> expected;
+  for (const Entry& entry : entries) {
+    expected.push_back(static_cast<std::uint8_t>(entry.keys.size() + 1));
+    expected.insert(expected.end(), entry.keys.begin(), entry.keys.end());
+    expected.push_back(entry.command);
+  }
+  expected.resize(90, 0);  // the terminator and the unused rest of the area
+  const auto& table = fakeide::menu::menu_key_table;
+  EXPECT_EQ(std::vector<std::uint8_t>(table.begin(), table.end()), expected);
+}
+
 struct MatchCase {
   const char* name;
   std::vector<std::uint8_t> sequence;
