@@ -164,7 +164,11 @@ pc::Keystroke Console::read_keystroke() {
 }
 
 bool Console::key_pressed() {
-  return pending_scan_code_.has_value() || !machine_.keyboard.empty();
+  if (pending_scan_code_) return true;
+  // A host reads the user's input only while time passes, so a poll lets the clock run for no time.
+  auto& clock = machine_.clock();
+  clock.wait_until(clock.now());
+  return !machine_.keyboard.empty();
 }
 
 std::uint8_t Console::read_key() {
