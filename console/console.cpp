@@ -255,8 +255,10 @@ std::string Console::find_on_path(std::string_view name, std::string_view list) 
   std::error_code error;
   auto holds = [&](const fs::path& directory) {
     const fs::path candidate = directory / fs::path(name);
-    return fs::is_regular_file(candidate, error) ? std::optional<std::string>(candidate.string())
-                                                 : std::nullopt;
+    if (!fs::is_regular_file(candidate, error)) return std::optional<std::string>();
+    // The full name, also for a directory that the list gives relative to the current one.
+    const fs::path full = fs::absolute(candidate, error);
+    return std::optional<std::string>((error ? candidate : full).lexically_normal().string());
   };
   if (name.empty()) return {};
   if (auto found = holds(fs::current_path(error))) return *found;

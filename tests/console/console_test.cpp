@@ -277,6 +277,9 @@ TEST(ConsoleEnvironment, FindOnPathLooksInTheCurrentDirectoryThenTheList) {
   std::ofstream("here.txt") << "x";
   EXPECT_EQ(r.con.find_on_path("here.txt", list), (base / "cwd" / "here.txt").string());
   EXPECT_EQ(r.con.find_on_path("target.txt", ""), "");
+  // A directory given relative to the current one still yields the file's full name.
+  const fs::path cwd = fs::current_path();
+  EXPECT_EQ(r.con.find_on_path("target.txt", "../a;../b"), (cwd.parent_path() / "b" / "target.txt").string());
   fs::current_path(old);
   fs::remove_all(base);
 }
