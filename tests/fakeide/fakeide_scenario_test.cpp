@@ -84,7 +84,7 @@ TEST_F(Fakeide, ChoosingACompileTargetWritesItsFile) {
   EXPECT_TRUE(is_farewell(h.machine().screen));
 }
 
-TEST_F(Fakeide, TheSecondLastDictionaryLineRunsTheEditGag) {
+TEST_F(Fakeide, TheLastDictionaryLineRunsTheEditGag) {
   // File, its first item, then line 13 of the dictionary entry (End) carries the key of "Редактирование".
   host::HeadlessHost h(keys("Enter Enter Enter End Enter"));
   run(h);
