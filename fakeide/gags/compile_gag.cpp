@@ -1,6 +1,7 @@
 #include "fakeide/gags/compile_gag.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,15 +53,18 @@ using SavedBand = std::array<std::uint8_t, band_bytes>;
 
 constexpr std::uint8_t capital_m = 'M';
 
-// Creates or truncates the file and writes the congratulation; every failure is silent. The file is
-// opened without following a symbolic link, so a link planted under the name cannot steer the write
-// outside the current directory, and without blocking, so a FIFO under the name cannot stall the IDE.
+// Creates or replaces the file and writes the congratulation; every failure is silent. The write stays
+// in a file of the current directory's own: the open follows no symbolic link and does not block on a
+// FIFO, and a name that is not a regular file, or one with a second (hard) link, is left as it is.
 void write_congratulation(const std::string& file_name) {
-  const int fd =
-      ::open(file_name.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+  const int fd = ::open(file_name.c_str(), O_CREAT | O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return;
-  const ssize_t written = ::write(fd, file_content.bytes.data(), file_content.size());
-  static_cast<void>(written);
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+      ::ftruncate(fd, 0) == 0) {
+    const ssize_t written = ::write(fd, file_content.bytes.data(), file_content.size());
+    static_cast<void>(written);
+  }
   ::close(fd);
 }
 

@@ -308,6 +308,17 @@ const FailureCase failure_cases[] = {
        EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
      },
      false},
+    {"HardLinkToAFileOutside",
+     [](const Paths& p) {
+       std::ofstream(p.outside / "planted") << "keep me";
+       fs::create_hard_link(p.outside / "planted", p.work / "__FILE.EXE");
+     },
+     [](const Paths& p) {
+       EXPECT_EQ(fs::hard_link_count(p.outside / "planted"), 2u);
+       const auto kept = file_bytes(p.outside / "planted");
+       EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+     },
+     false},
     {"FifoOfTheName", [](const Paths& p) { ::mkfifo((p.work / "__FILE.EXE").c_str(), 0600); },
      [](const Paths& p) { EXPECT_TRUE(fs::is_fifo(p.work / "__FILE.EXE")); }, false},
 };
