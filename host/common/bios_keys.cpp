@@ -98,13 +98,18 @@ std::optional<pc::Keystroke> special_keystroke(Special key, Modifier modifier) {
 pc::Keystroke character_keystroke(std::uint8_t cp866) {
   if (cp866 >= 0x20 && cp866 < 0x7F) return {cp866, ascii_scan_code(static_cast<char>(cp866))};
   if (cp866 >= 0x01 && cp866 <= 0x1A) return {cp866, ascii_scan_code(static_cast<char>('a' + cp866 - 1))};
-  if (cp866 == 0x1B) return {0x1B, 0x01};  // Esc (also Ctrl-[ : the BIOS gives the Esc key's pair)
+  if (cp866 == 0x1B) return {0x1B, 0x1A};  // Ctrl-[ keeps the [ key's scan code; the Esc key is (1Bh, 01h)
   if (cp866 == 0x1C) return {0x1C, 0x2B};
   if (cp866 == 0x1D) return {0x1D, 0x1B};
   if (cp866 == 0x1E) return {0x1E, 0x07};
   if (cp866 == 0x1F) return {0x1F, 0x0C};
   if (cp866 == 0x7F) return {0x7F, 0x0E};
-  // Cyrillic: а..п 80h-AFh holds upper then lower case; р..я at E0h-EFh; Ё Fx.
+  if (const auto latin = latin_key(cp866)) return {cp866, ascii_scan_code(*latin)};
+  return {cp866, 0};
+}
+
+std::optional<char> latin_key(std::uint8_t cp866) {
+  // Cyrillic: А..Я at 80h-9Fh, а..п at A0h-AFh, р..я at E0h-EFh, Ё and ё at F0h and F1h.
   int letter = -1;
   if (cp866 >= 0x80 && cp866 <= 0x9F)
     letter = cp866 - 0x80;
@@ -114,8 +119,8 @@ pc::Keystroke character_keystroke(std::uint8_t cp866) {
     letter = cp866 - 0xE0 + 16;
   else if (cp866 == 0xF0 || cp866 == 0xF1)
     letter = 32;
-  if (letter >= 0) return {cp866, ascii_scan_code(cyrillic_keys[static_cast<std::size_t>(letter)])};
-  return {cp866, 0};
+  if (letter < 0) return std::nullopt;
+  return cyrillic_keys[static_cast<std::size_t>(letter)];
 }
 
 std::optional<pc::Keystroke> alt_keystroke(char ascii) {

@@ -49,6 +49,10 @@ std::optional<pc::Keystroke> special_keystroke(Special key, Modifier modifier);
 // code page 866 bytes with scan code 0.
 pc::Keystroke character_keystroke(std::uint8_t cp866);
 
+// The character on the key of a Cyrillic letter (code page 866) on the US layout, lower case: 'c' for
+// с and С, '[' for х; none for other bytes.
+std::optional<char> latin_key(std::uint8_t cp866);
+
 // Alt and a letter or digit: (0, scan code); none for other characters.
 std::optional<pc::Keystroke> alt_keystroke(char ascii);
 

@@ -106,6 +106,9 @@ char32_t shifted(char32_t c) {
 }
 
 std::optional<pc::Keystroke> ctrl_character(char32_t c) {
+  // Ctrl works by key: Ctrl with a Cyrillic letter is Ctrl with the Latin character on the same key.
+  if (const auto byte = cp866_high_byte(c))
+    if (const auto latin = latin_key(*byte)) c = static_cast<char32_t>(*latin);
   if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
   if (c >= 'a' && c <= 'z') return character_keystroke(static_cast<std::uint8_t>(c - 'a' + 1));
   switch (c) {

@@ -14,10 +14,10 @@ TEST(BiosKeys, CharactersCarryTheirKeysScanCode) {
     Keystroke key;
   };
   constexpr Case cases[] = {
-      {'a', {'a', 0x1E}},   {'A', {'A', 0x1E}},   {'1', {'1', 0x02}},
-      {'!', {'!', 0x02}},   {'M', {'M', 0x32}},   {'H', {'H', 0x23}},
-      {'P', {'P', 0x19}},   {' ', {' ', 0x39}},   {0x11, {0x11, 0x10}},
-      {0x03, {0x03, 0x2E}}, {0x1B, {0x1B, 0x01}}, {0x8D, {0x8D, 0x15}},  // Н sits on the Y key
+      {'a', {'a', 0x1E}},   {'A', {'A', 0x1E}},   {'1', {'1', 0x02}},   {'!', {'!', 0x02}},
+      {'M', {'M', 0x32}},   {'H', {'H', 0x23}},   {'P', {'P', 0x19}},   {' ', {' ', 0x39}},
+      {0x11, {0x11, 0x10}}, {0x03, {0x03, 0x2E}}, {0x1B, {0x1B, 0x1A}},  // Ctrl-[ on its key, not Esc's
+      {0x8D, {0x8D, 0x15}},                                              // Н sits on the Y key
       {0xAD, {0xAD, 0x15}},                                              // н too
       {0xE9, {0xE9, 0x18}},                                              // щ on O
       {0xF1, {0xF1, 0x29}},                                              // ё on `

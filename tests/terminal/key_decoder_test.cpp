@@ -182,6 +182,17 @@ const std::vector<KeyCase> family_cases = {
     {"kitty", "\x1b[49;2u", {'!', 0x02}},
     {"kitty", "\x1b[47;2u", {'?', 0x35}},
     {"kitty", "\x1b[1092;2u", {0x94, 0x1E}},  // Shift-ф: Ф
+    // Ctrl works by key, as on a PC with a Russian keyboard driver: Ctrl and the key of с is Ctrl-C.
+    {"kitty", "\x1b[1089;5u", {0x03, 0x2E}},     // Ctrl-с, the C key
+    {"kitty", "\x1b[1081;5u", {0x11, 0x10}},     // Ctrl-й, the Q key
+    {"kitty", "\x1b[1082;5u", {0x12, 0x13}},     // Ctrl-к, the R key
+    {"kitty", "\x1b[1099;5u", {0x13, 0x1F}},     // Ctrl-ы, the S key
+    {"kitty", "\x1b[1103;6u", {0x1A, 0x2C}},     // Ctrl-Shift-я, the Z key
+    {"kitty", "\x1b[1093;5u", {0x1B, 0x1A}},     // Ctrl-х, the [ key
+    {"kitty", "\x1b[1098;5u", {0x1D, 0x1B}},     // Ctrl-ъ, the ] key
+    {"xterm", "\x1b[27;5;1089~", {0x03, 0x2E}},  // modifyOtherKeys: Ctrl-с
+    {"kitty", "\x1b[91;5u", {0x1B, 0x1A}},       // Ctrl-[ told from Esc: its own scan code
+    {"xterm", "\x1b[27;5;91~", {0x1B, 0x1A}},
     {"kitty", "\x1b[P", ext(0x3B)},
     {"kitty", "\x1b[1;2P", ext(0x54)},
     {"kitty", "\x1b[13~", ext(0x3D)},
@@ -321,10 +332,10 @@ TEST(KeyDecoder, EscAfterTheTimeoutAndLaterKeysAreSeparate) {
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
   const std::vector<std::string> unknown = {
-      "\x1b[99~",        "\x1b[1;5X",    "\x1b[I",      "\x1b[O",       "\x1b[<0;10;20M",
-      "\x1b[?2026;2$y",  "\x1b[>1;2;3c", "\x1bOz",      "\x1b[5;3R",    "\x1b[12;40R",
-      "\x1b[1 q",        "\x1b[[Z",      "\x1b[57358u", "\x1b[97;5:3u", "\x1b[1089;5u",
-      "\x1b[27;5;9999~", "\x1b[2a",      "\x1b[=5u",    "\x1b[G",  // the Linux console's keypad 5
+      "\x1b[99~",        "\x1b[1;5X",    "\x1b[I",       "\x1b[O",      "\x1b[<0;10;20M", "\x1b[?2026;2$y",
+      "\x1b[>1;2;3c",    "\x1bOz",       "\x1b[5;3R",    "\x1b[12;40R", "\x1b[1 q",       "\x1b[[Z",
+      "\x1b[57358u",     "\x1b[97;5:3u", "\x1b[1078;5u",            // Ctrl-ж: Ctrl-; has no key
+      "\x1b[27;5;9999~", "\x1b[2a",      "\x1b[=5u",     "\x1b[G",  // the Linux console's keypad 5
   };
   for (const auto& seq : unknown) {
     EXPECT_EQ(decode_keys(seq + "k"), std::vector<Keystroke>{(Keystroke{'k', 0x25})}) << hex(seq);
