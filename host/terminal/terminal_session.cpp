@@ -88,13 +88,18 @@ void TerminalSession::start(pc::Machine& machine) {
   }
   off += bracketed_paste_off;
   off += "\x1b[0m\x1b[?25h";
+  std::string reenter = on;
   if (too_small_) {
     // Ask the terminal to grow; many refuse (xterm's allowWindowOps), so the message stays until
-    // the user makes it larger. The size it had goes back at the end.
-    send(window_size_request(std::max(rows_, pc::text_rows), std::max(columns_, pc::text_columns)));
+    // the user makes it larger. The size it had goes back at the end and during a suspend, so the
+    // request goes out again on the resume.
+    const std::string grow =
+        window_size_request(std::max(rows_, pc::text_rows), std::max(columns_, pc::text_columns));
+    send(grow);
+    reenter = grow + reenter;
     off += window_size_request(rows_at_start, columns_at_start);
   }
-  guard_.set_mode_sequences(off, on);
+  guard_.set_mode_sequences(off, reenter);
   send(on);
   render(true);
 }

@@ -382,6 +382,22 @@ TEST(TerminalHost, ASmallTerminalIsAskedToGrowAndShowsAMessageUntilItDoes) {
   EXPECT_NE(child.output().find("\x1b[8;20;60t", child.searched()), std::string::npos);  // the old size back
 }
 
+TEST(TerminalHost, ASmallTerminalIsAskedToGrowAgainAfterASuspend) {
+  PtyChild child(ready_then_key, 60, 20);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));
+  child.send(device_attributes);
+  ASSERT_TRUE(child.read_until("\x1b[8;25;80t"));
+  ASSERT_TRUE(child.read_until("60 x 20"));
+  child.signal_host(SIGTSTP);
+  ASSERT_TRUE(child.wait_stopped());
+  ASSERT_TRUE(child.read_until("\x1b[8;20;60t"));  // the shell gets its size back meanwhile
+  child.signal_host(SIGCONT);
+  ASSERT_TRUE(child.read_until("\x1b[8;25;80t"));
+  child.send("q");
+  EXPECT_EQ(child.exit_code(), 'q');
+}
+
 TEST(TerminalHost, WithoutATerminalItSaysSoAndEndsWithCode2) {
   const pid_t pid = fork();
   if (pid == 0) {
