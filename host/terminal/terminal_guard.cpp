@@ -112,9 +112,10 @@ void on_job_signal(int signal_number) {
     sigemptyset(&tstp);
     sigaddset(&tstp, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-    ::raise(SIGTSTP);  // stops here until SIGCONT
+    // Stops here until SIGCONT, whose handler runs inside this one and switches the modes on again:
+    // once only, since kitty's keyboard modes are a stack that takes each push.
+    ::raise(SIGTSTP);
     sigaction(SIGTSTP, &ours, nullptr);
-    reenter_from_handler();
     state.continued = 1;
   } else if (signal_number == SIGCONT) {
     reenter_from_handler();

@@ -366,6 +366,32 @@ TEST(TerminalHost, ASuspendPutsTheTerminalBackAndTheResumeRedraws) {
   EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
 }
 
+std::size_t occurrences(std::string_view text, std::string_view of) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(of); at != std::string_view::npos; at = text.find(of, at + 1)) ++count;
+  return count;
+}
+
+TEST(TerminalHost, EveryKittyKeyboardPushIsPoppedAcrossASuspend) {
+  // kitty's keyboard modes are a stack: a push that no pop matches leaves the shell with CSI u keys.
+  PtyChild child(ready_then_key, 80, 25);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));
+  child.send("\x1b[?0u");
+  child.send(device_attributes);
+  ASSERT_TRUE(child.read_until("READY"));
+  child.signal_host(SIGTSTP);
+  ASSERT_TRUE(child.wait_stopped());
+  child.signal_host(SIGCONT);
+  ASSERT_TRUE(child.read_until("READY"));
+  child.send("s");
+  EXPECT_EQ(child.exit_code(), 's');
+  const std::string& out = child.output();
+  EXPECT_EQ(occurrences(out, "\x1b[>1u"), 2u);  // at the start and on the resume
+  EXPECT_EQ(occurrences(out, "\x1b[<u"), occurrences(out, "\x1b[>1u"));
+  EXPECT_EQ(occurrences(out, "\x1b[?2004h"), occurrences(out, "\x1b[?2004l"));
+}
+
 TEST(TerminalHost, ASmallTerminalIsAskedToGrowAndShowsAMessageUntilItDoes) {
   PtyChild child(ready_then_two_keys, 60, 20);
   ASSERT_TRUE(child.started());
