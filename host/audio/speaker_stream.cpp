@@ -81,7 +81,7 @@ void SpeakerStream::fill(std::span<float> out, pc::Nanos machine_now) {
     double frame = frame_of(event.at);
     if (frame >= end) break;
     if (frame < start) {
-      ++seen.late_events;
+      if (static_cast<double>(event.at.count()) < last_block_end_ns_) ++seen.late_events;
       frame = start;
     }
     renderer_.change(frame, event);
@@ -97,6 +97,7 @@ void SpeakerStream::fill(std::span<float> out, pc::Nanos machine_now) {
     waiting_.pop_front();
   }
   renderer_.render(out);
+  last_block_end_ns_ = origin_ns_ + end * ns_per_s / renderer_.sample_rate_hz();
 
   if (seen.events == 0) return;
   const std::lock_guard lock(stats_mutex_);

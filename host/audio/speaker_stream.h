@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <span>
 
@@ -21,7 +22,9 @@ namespace host {
 // How long the events took from the machine to the audio device's callback.
 struct SpeakerLatency {
   std::int64_t events = 0;
-  // Events that came after their frames were made; they sound at the start of the next block.
+  // Events that came after their frames were made; they sound at the start of the next block. An event
+  // in a stretch of machine time that no block covers (the placement moves on over it when the device
+  // runs slower than the machine) sounds at the start of the next block too, but came in time.
   std::int64_t late_events = 0;
   // From the event's machine time to the callback that hands its first frame to the device.
   pc::Nanos min_to_callback{};
@@ -69,6 +72,8 @@ class SpeakerStream {
   double origin_ns_ = 0;           // the machine time of frame 0
   double drift_ns_per_frame_ = 0;  // how the device's frames drift against the machine's time
   double last_placed_frame_ = 0;
+  // The machine time of the end of the last block made: an event before it came too late for its frames.
+  double last_block_end_ns_ = -std::numeric_limits<double>::infinity();
   mutable std::mutex stats_mutex_;
   SpeakerLatency latency_;
 };

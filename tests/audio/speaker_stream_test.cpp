@@ -94,9 +94,11 @@ TEST(SpeakerStream, KeepsTheNotesLengthsThroughJitteryCallbacks) {
   EXPECT_EQ(stream.latency().late_events, 0);
 }
 
-// A device's clock against the machine's: how long its 512 frames take in machine time, as a share of
-// their nominal 10.67 ms. SDL's dummy and disk drivers ask every 10.26 ms (0.96); sound cards are within
-// a few hundredths of a per cent.
+// A device's clock against the machine's: how long its frames take in machine time, as a share of their
+// nominal time. SDL's dummy and disk drivers sleep whole milliseconds and then some: for 512 frames
+// (10.67 ms) they asked every 10.26 ms (0.96), for 480 frames (10 ms) they ask every 10.27 and 10.38 ms
+// (1.027, 1.038); sound cards are within a few hundredths of a per cent. A device slower than the machine
+// leaves a sliver of machine time between its blocks; an event there came in time and is not late.
 class DeviceClock : public testing::TestWithParam<double> {};
 
 TEST_P(DeviceClock, IsFollowedWithoutLateEventsAndWithTheTonesLengths) {
@@ -120,7 +122,7 @@ TEST_P(DeviceClock, IsFollowedWithoutLateEventsAndWithTheTonesLengths) {
     EXPECT_NEAR(static_cast<double>(spans[i].last - spans[i].first) / 48 * pace, 500, 2.0) << "tone " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Paces, DeviceClock, testing::Values(1.0, 0.998, 1.002, 0.96));
+INSTANTIATE_TEST_SUITE_P(Paces, DeviceClock, testing::Values(1.0, 0.998, 1.002, 0.96, 1.027, 1.038));
 
 TEST(SpeakerStream, PlaysALateEventAtTheStartOfTheNextBlock) {
   host::SpeakerStream stream(rate_hz, offset);
