@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -147,6 +148,33 @@ TEST(SpeakerRenderer, ClicksOncePerPushOfTheDataBitAlone) {
     EXPECT_LT(peak(between), 0.01) << "after click " << k;
   }
   EXPECT_LT(peak(x), 0.28);
+}
+
+// Whatever a program does to the ports, the sound stays below full scale, in floats and so in 16-bit
+// PCM: clicks, tone starts and stops and divisor changes thrown together, a frame or a click apart.
+TEST(SpeakerRenderer, StaysBelowFullScaleUnderAStormOfEvents) {
+  std::uint32_t seed = 2024;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const double mean_gap_frames : {0.5, 1.5, 48.0, 400.0}) {
+    std::vector<Change> changes;
+    double frame = 100;
+    for (int i = 0; i < 5000; ++i) {
+      frame += mean_gap_frames * 2 * static_cast<double>(next() % 1001) / 1000;
+      const std::uint32_t bits = next() % 4;
+      // Half the divisors across the timer's whole range, half those of audible notes.
+      const std::uint32_t divisor = next() % 2 == 0 ? 1 + next() % 65536 : 60 + next() % 3000;
+      changes.push_back({frame, state((bits & 1) != 0, (bits & 2) != 0, divisor)});
+    }
+    changes.push_back({frame, state(false, false)});
+    const auto x = render(changes, static_cast<std::size_t>(frame) + 48000);
+    EXPECT_TRUE(std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); }));
+    EXPECT_LT(peak(x), 1.0) << "events a mean " << mean_gap_frames << " frames apart";
+    // Once the speaker is off, the sound dies away.
+    EXPECT_LT(peak(std::span(x).last(4800)), 1e-3) << "events a mean " << mean_gap_frames << " frames apart";
+  }
 }
 
 TEST(SpeakerRenderer, AHeldDataBitClicksOnceAndDoesNotThump) {
