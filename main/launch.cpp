@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/audio/sound.h"
 #include "host/common/font_file.h"
@@ -75,15 +76,18 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
 
   const host::HostKind kind = host::chosen_host(default_host);
 
-  // A program that has to stop at once says why; that goes on stderr once the host has put the
-  // terminal back.
+  // What the sound and a program that has to stop at once have to say goes on stderr once the host has
+  // put the terminal back: written while the terminal shows the program, it would land on its screen.
+  std::vector<std::string> notes;
+  const host::SoundMessages note = [&](const std::string& line) { notes.push_back(line); };
   std::string last_words;
   const host::Program program = [&](pc::Machine& machine) {
     machine.font = *font;
     // The sound goes before the machine does. Headless time jumps, so it can only be recorded.
-    const host::SoundOutputs sound =
-        host::attach_sound(machine, kind == host::HostKind::terminal ? host::SoundUse::play_and_record
-                                                                     : host::SoundUse::record_only);
+    const host::SoundOutputs sound = host::attach_sound(
+        machine,
+        kind == host::HostKind::terminal ? host::SoundUse::play_and_record : host::SoundUse::record_only,
+        note);
     try {
       return entry(machine);
     } catch (const pc::PowerOff& off) {
@@ -103,6 +107,7 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
       break;
     }
   }
+  for (const std::string& line : notes) std::fprintf(stderr, "%s\n", line.c_str());
   if (!last_words.empty()) std::fprintf(stderr, "%s\n", last_words.c_str());
   return code;
 }

@@ -36,7 +36,8 @@ class SoundOutputs {
 enum class SoundUse : std::uint8_t { play_and_record, record_only };
 
 // Reads PRANKS_SOUND and PRANKS_WAV and attaches what they ask for. A PRANKS_SOUND that is neither "on"
-// nor "off" gets one line on stderr and the default.
-SoundOutputs attach_sound(pc::Machine& machine, SoundUse use = SoundUse::play_and_record);
+// nor "off" gets one line and the default; so does a WAV file that cannot be written, now or at the end.
+SoundOutputs attach_sound(pc::Machine& machine, SoundUse use = SoundUse::play_and_record,
+                          const SoundMessages& say = messages_on_stderr());
 
 }  // namespace host

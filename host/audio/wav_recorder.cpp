@@ -6,23 +6,21 @@
 
 namespace host {
 
-namespace {
-
-void report(const std::filesystem::path& path, const std::string& error) {
-  std::fprintf(stderr, "sound: %s: %s; the sound is not recorded\n", path.c_str(), error.c_str());
+SoundMessages messages_on_stderr() {
+  return [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 }
 
-}  // namespace
-
-WavRecorder::WavRecorder(pc::Machine& machine, const std::filesystem::path& path, int sample_rate_hz)
+WavRecorder::WavRecorder(pc::Machine& machine, const std::filesystem::path& path, int sample_rate_hz,
+                         SoundMessages say)
     : machine_(machine),
       path_(path),
       sample_rate_hz_(sample_rate_hz),
+      say_(std::move(say)),
       writer_(path, static_cast<std::uint32_t>(sample_rate_hz)) {
   if (!writer_.ok()) {
     ok_ = false;
     finished_ = true;
-    report(path_, writer_.error());
+    say_("sound: " + path_.string() + ": " + writer_.error() + "; the sound is not recorded");
     return;
   }
   // The speaker may already sound when the recording starts.
@@ -62,11 +60,10 @@ void WavRecorder::finish(std::optional<pc::Nanos> end) {
     done += static_cast<std::int64_t>(count);
   }
   if (writer_.full())
-    std::fprintf(stderr, "sound: %s: reached the 4 GiB limit of a WAV file; the rest is not recorded\n",
-                 path_.c_str());
+    say_("sound: " + path_.string() + ": reached the 4 GiB limit of a WAV file; the rest is not recorded");
   if (!writer_.close()) {
     ok_ = false;
-    report(path_, writer_.error());
+    say_("sound: " + path_.string() + ": " + writer_.error() + "; the sound is not recorded");
   }
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/audio/speaker_renderer.h"
@@ -12,12 +14,17 @@
 
 namespace host {
 
+// Where the sound's messages go, a line at a time (without its newline). A host that owns the terminal
+// holds them until it has put the terminal back.
+using SoundMessages = std::function<void(const std::string& line)>;
+SoundMessages messages_on_stderr();
+
 class WavRecorder : private pc::SpeakerListener {
  public:
-  // Opens the file at once; if that fails, a message goes to stderr, ok() is false and the machine runs
-  // on unrecorded. The recorder must be destroyed before the machine.
+  // Opens the file at once; if that fails, a message goes out, ok() is false and the machine runs on
+  // unrecorded. The recorder must be destroyed before the machine.
   WavRecorder(pc::Machine& machine, const std::filesystem::path& path,
-              int sample_rate_hz = default_sample_rate_hz);
+              int sample_rate_hz = default_sample_rate_hz, SoundMessages say = messages_on_stderr());
   WavRecorder(const WavRecorder&) = delete;
   WavRecorder& operator=(const WavRecorder&) = delete;
   // Finishes the file if finish() was not called.
@@ -36,6 +43,7 @@ class WavRecorder : private pc::SpeakerListener {
   pc::Machine& machine_;
   std::filesystem::path path_;
   int sample_rate_hz_ = default_sample_rate_hz;
+  SoundMessages say_;
   WavWriter writer_;
   std::vector<pc::SpeakerEvent> events_;
   bool ok_ = true;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "chime_recording.h"
 #include "environment.h"
@@ -110,6 +112,29 @@ TEST(AttachSound, AWavPathThatCannotBeWrittenGetsOneLine) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_NE(said.find(path.string()), std::string::npos) << said;
+}
+
+// A host that owns the terminal collects the lines; none of them may reach stderr meanwhile.
+TEST(AttachSound, SaysItsLinesWhereItIsTold) {
+  const auto path = temp_path("missing_folder") / "x.wav";
+  ScopedEnvironment env;
+  env.set("PRANKS_SOUND", "loud");
+  env.set("PRANKS_WAV", path.c_str());
+  env.set("SDL_AUDIODRIVER", "dummy");
+  SpeakerRig rig;
+  std::vector<std::string> lines;
+  testing::internal::CaptureStderr();
+  {
+    const host::SoundOutputs sound =
+        host::attach_sound(rig.machine, host::SoundUse::play_and_record,
+                           [&](const std::string& line) { lines.push_back(line); });
+    EXPECT_FALSE(sound.recording());
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("PRANKS_SOUND=loud"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(path.string()), std::string::npos) << lines[1];
+  for (const std::string& line : lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 }
 
 }  // namespace

@@ -225,14 +225,15 @@ def read_file(path):
         return f.read().strip()
 
 
-def pane_command(fakeide, workdir, environment):
+def pane_command(fakeide, workdir, environment, stderr_to_pane=False):
     """The pane's shell: notes the settings before and after, the host's pid and exit code, then
-    idles so that the pane stays as the program left it."""
+    idles so that the pane stays as the program left it. Its stderr goes to a file, or to the pane
+    as a user's does."""
     q = lambda s: "'" + s.replace("'", "'\\''") + "'"
     files = {n: os.path.join(workdir, n) for n in ("before", "after", "pid", "code", "stderr")}
     script = (f"stty -g > {q(files['before'])}; "
               f"sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh {q(files['pid'])} {q(fakeide)} "
-              f"2> {q(files['stderr'])}; "
+              f"{'' if stderr_to_pane else '2> ' + q(files['stderr'])}; "
               f"echo $? > {q(files['code'])}; stty -g > {q(files['after'])}; exec sleep 100000")
     return f"env {environment} PRANKS_HOST=terminal sh -c {q(script)}", files
 
@@ -335,11 +336,11 @@ class Walk:
 
 
 @contextlib.contextmanager
-def walk_in_pane(fakeide, workdir, name, environment=None):
+def walk_in_pane(fakeide, workdir, name, environment=None, stderr_to_pane=False):
     """fakeide in a pane in 24-bit colour, at its start-up screen; yields the walk and the pane's files."""
     tmux = Tmux(workdir, name)
     try:
-        command, files = pane_command(fakeide, workdir, environment or environment_for("direct"))
+        command, files = pane_command(fakeide, workdir, environment or environment_for("direct"), stderr_to_pane)
         tmux.start(command)
         walk = Walk(fakeide, tmux, "direct", workdir)
         walk.expect("the start-up screen")
@@ -360,16 +361,24 @@ def run_menus(fakeide, workdir):
 
 def run_compile(fakeide, workdir):
     target = os.path.join(workdir, "__FILE.EXE")
-    with walk_in_pane(fakeide, workdir, "compile") as (walk, files):
+    # A recording that cannot be made says so on stderr, the pane, once the terminal is back: every
+    # screen before must be the headless one.
+    unwritable = os.path.join(workdir, "missing", "speaker.wav")
+    environment = f"{environment_for('direct')} PRANKS_SOUND=off PRANKS_WAV={shlex.quote(unwritable)}"
+    with walk_in_pane(fakeide, workdir, "compile", environment, stderr_to_pane=True) as (walk, files):
         for key in ("x", "c", "Enter", "Enter"):  # Compile, "Да !", " EXE-файл"
             walk.press(key)
         with open(target, "rb") as f:
             written = f.read()
         want = " Поздравляем с компиляцией !...".encode("cp866")
         assert written == want, f"__FILE.EXE holds {written!r}, want {want!r}"
-        for key in ("x", "Esc", "Esc", "Esc"):  # end the joke, close both boxes, leave
+        for key in ("x", "Esc", "Esc"):  # end the joke, close both boxes
             walk.press(key)
+        walk.tmux.keys("Escape")  # leave: the farewell, and the line below it
         check_restored(walk.tmux, files, 0)
+        shown = walk.tmux.run("capture-pane", "-p", "-J", "-t", "e2e").stdout
+        said = [line for line in shown.split("\n") if "speaker.wav" in line]
+        assert len(said) == 1 and unwritable in said[0], f"the pane after the run:\n{shown}"
 
 
 # The Moscow chimes: (frequency in Hz, duration in ms) of each note.
