@@ -1,6 +1,5 @@
 // Whole runs of fakeide on the headless host: a key script in, the screen, the files and the speaker out.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/key_script.h"
+#include "../support/temp_dir.h"
 #include "fakeide/shell/fakeide.h"
 #include "host/headless/headless_host.h"
 
@@ -15,32 +16,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-host::KeyScript keys(const char* text) {
-  std::string error;
-  auto script = host::KeyScript::parse(text, error);
-  EXPECT_TRUE(script) << error;
-  return script.value_or(host::KeyScript{});
-}
+using testing_support::keys;
 
 // Runs in a fresh temporary directory, since the compile gag writes into the current one.
 class Fakeide : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ =
-        fs::temp_directory_path() / ("fakeide_scenario_" + std::to_string(::getpid()) + "_" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
   int run(host::HeadlessHost& h) { return h.run(fakeide::run_fakeide); }
 
-  fs::path directory_, previous_;
+  testing_support::TempDir temp_;
+  const fs::path& directory_ = temp_.path();
+  testing_support::ScopedCurrentDirectory in_temp_{directory_};
 };
 
 bool is_farewell(const pc::TextScreen& screen) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "../support/temp_dir.h"
 #include "console/console.h"
 #include "pc/cp866.h"
 #include "pc/machine.h"
@@ -177,47 +177,8 @@ class Rig {
   std::deque<TimedKey> ahead_;
 };
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "gags-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code error;
-    // Give back write permission that a test took away, so that the tree can go.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-      if (it->is_directory(error) && !it->is_symlink(error)) ::chmod(it->path().c_str(), 0700);
-    ::chmod(path_.c_str(), 0700);
-    std::filesystem::remove_all(path_, error);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// The current directory changed for the scope.
-class ScopedCurrentDirectory {
- public:
-  explicit ScopedCurrentDirectory(const std::filesystem::path& directory)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(directory);
-  }
-  ~ScopedCurrentDirectory() {
-    std::error_code error;
-    std::filesystem::current_path(previous_, error);
-  }
-  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
-  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
+using testing_support::ScopedCurrentDirectory;
+using testing_support::TempDir;
 
 // An environment variable set (or removed, for nullopt) for the scope.
 class ScopedEnv {

@@ -3,17 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "../support/key_script.h"
 #include "console/console.h"
 #include "host/headless/headless_host.h"
 
 namespace {
 
-host::KeyScript keys(const char* text) {
-  std::string error;
-  auto script = host::KeyScript::parse(text, error);
-  EXPECT_TRUE(script) << error;
-  return script.value_or(host::KeyScript{});
-}
+using testing_support::keys;
 
 struct Seen {
   std::uint8_t key;

@@ -1,25 +1,21 @@
 #include "fakeide/shell/dispatch.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../support/key_script.h"
+#include "../support/temp_dir.h"
 #include "host/headless/headless_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-host::KeyScript keys(const char* text) {
-  std::string error;
-  auto script = host::KeyScript::parse(text, error);
-  EXPECT_TRUE(script) << error;
-  return script.value_or(host::KeyScript{});
-}
+using testing_support::keys;
 
 // The divisors of the tones the speaker sounded, once all the port writes of each moment are done.
 std::vector<std::uint32_t> tones(const std::vector<pc::SpeakerEvent>& events) {
@@ -43,19 +39,6 @@ pc::TextScreen marked_screen() {
 // Each case runs in a fresh temporary directory, since the compile targets write into the current one.
 class Dispatch : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ =
-        fs::temp_directory_path() / ("fakeide_dispatch_" + std::to_string(::getpid()) + "_" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
   // Runs one menu key on a screen full of marks; the host's script holds the keys the gag may read.
   void run(host::HeadlessHost& h, std::int32_t menu_key) {
     h.machine().screen = marked_screen();
@@ -71,7 +54,9 @@ class Dispatch : public ::testing::Test {
     return names;
   }
 
-  fs::path directory_, previous_;
+  testing_support::TempDir temp_;
+  const fs::path& directory_ = temp_.path();
+  testing_support::ScopedCurrentDirectory in_temp_{directory_};
 };
 
 TEST_F(Dispatch, KeysWithoutAGagDoNothing) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "../support/key_script.h"
 #include "host/headless/headless_host.h"
 
 namespace {
@@ -64,12 +65,7 @@ std::string describe_difference(const pc::TextScreen& got, const pc::TextScreen&
   return "";
 }
 
-host::KeyScript keys(std::string_view text) {
-  std::string error;
-  auto script = host::KeyScript::parse(text, error);
-  EXPECT_TRUE(script) << error;
-  return script.value_or(host::KeyScript{});
-}
+using testing_support::keys;
 
 int splash_then_ide(pc::Machine& machine) {
   console::Console con(machine);
