@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,25 +38,14 @@ inline constexpr std::array<Rgb, 16> vga_colours{{
 }};
 
 // The 16 ANSI colours (SGR 30-37, 90-97) as the Linux console and PuTTY show them by default: the VGA
-// palette in ANSI order (bit 0 red, bit 1 green, bit 2 blue).
-inline constexpr std::array<Rgb, 16> ansi_colours{{
-    {0x00, 0x00, 0x00},
-    {0xAA, 0x00, 0x00},
-    {0x00, 0xAA, 0x00},
-    {0xAA, 0x55, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0xAA, 0x00, 0xAA},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0xFF, 0x55, 0x55},
-    {0x55, 0xFF, 0x55},
-    {0xFF, 0xFF, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0xFF, 0x55, 0xFF},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0xFF, 0xFF},
-}};
+// palette in ANSI order (bit 0 red, bit 1 green, bit 2 blue), so that colour n is VGA colour n with its
+// red and blue bits swapped.
+inline constexpr std::array<Rgb, 16> ansi_colours = [] {
+  std::array<Rgb, 16> colours{};
+  for (std::size_t n = 0; n < colours.size(); ++n)
+    colours[n] = vga_colours[(n & 0b1010) | ((n & 1) << 2) | ((n >> 2) & 1)];
+  return colours;
+}();
 
 enum class ColourDepth : std::uint8_t { direct, indexed_256, indexed_16 };
 
