@@ -196,12 +196,17 @@ int ready_then_two_keys(pc::Machine& machine) {
 
 constexpr std::string_view device_attributes = "\x1b[?62;22c";
 
+// The host has started, asked its questions (device attributes last), had them answered, and the
+// program says READY.
+bool started_and_ready(PtyChild& child) {
+  if (!child.started() || !child.read_until("\x1b[c")) return false;
+  child.send(device_attributes);
+  return child.read_until("READY");
+}
+
 TEST(TerminalHost, RunsAndPutsTheTerminalBack) {
   PtyChild child(ready_then_key, 80, 25);
-  ASSERT_TRUE(child.started());
-  ASSERT_TRUE(child.read_until("\x1b[c"));  // the last of the questions
-  child.send(device_attributes);
-  ASSERT_TRUE(child.read_until("READY"));
+  ASSERT_TRUE(started_and_ready(child));
   EXPECT_FALSE(same_settings(child.settings(), child.settings_before()));  // raw meanwhile
   child.send("q");
   EXPECT_EQ(child.exit_code(), 'q');
@@ -236,20 +241,14 @@ TEST(TerminalHost, KeysTypedDuringTheQuestionsAreKeptAndAnswersAreNoKeys) {
 
 TEST(TerminalHost, ALoneEscIsTheEscKey) {
   PtyChild child(ready_then_key, 80, 25);
-  ASSERT_TRUE(child.started());
-  ASSERT_TRUE(child.read_until("\x1b[c"));
-  child.send(device_attributes);
-  ASSERT_TRUE(child.read_until("READY"));
+  ASSERT_TRUE(started_and_ready(child));
   child.send("\x1b");
   EXPECT_EQ(child.exit_code(), 27);
 }
 
 TEST(TerminalHost, SigtermEndsTheRunAndPutsTheTerminalBack) {
   PtyChild child(ready_then_key, 80, 25);
-  ASSERT_TRUE(child.started());
-  ASSERT_TRUE(child.read_until("\x1b[c"));
-  child.send(device_attributes);
-  ASSERT_TRUE(child.read_until("READY"));
+  ASSERT_TRUE(started_and_ready(child));
   child.signal_host(SIGTERM);
   EXPECT_EQ(child.exit_code(), 128 + SIGTERM);
   EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
@@ -279,10 +278,7 @@ TEST(TerminalHost, ControlKeysReachTheProgramAsKeys) {
   // Raw mode: no signal from Ctrl-C, Ctrl-\\ or Ctrl-Z, no flow control from Ctrl-S and Ctrl-Q.
   for (const char key : {'\x03', '\x1c', '\x1a', '\x13', '\x11', '\x0f', '\x16'}) {
     PtyChild child(ready_then_key, 80, 25);
-    ASSERT_TRUE(child.started());
-    ASSERT_TRUE(child.read_until("\x1b[c"));
-    child.send(device_attributes);
-    ASSERT_TRUE(child.read_until("READY"));
+    ASSERT_TRUE(started_and_ready(child));
     child.send(std::string(1, key));
     EXPECT_EQ(child.exit_code(), key);
   }
@@ -291,10 +287,7 @@ TEST(TerminalHost, ControlKeysReachTheProgramAsKeys) {
 TEST(TerminalHost, EachEndingSignalEndsTheRunWith128PlusIt) {
   for (const int signal_number : {SIGINT, SIGHUP, SIGQUIT}) {
     PtyChild child(ready_then_key, 80, 25);
-    ASSERT_TRUE(child.started());
-    ASSERT_TRUE(child.read_until("\x1b[c"));
-    child.send(device_attributes);
-    ASSERT_TRUE(child.read_until("READY"));
+    ASSERT_TRUE(started_and_ready(child));
     child.signal_host(signal_number);
     EXPECT_EQ(child.exit_code(), 128 + signal_number);
     EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
@@ -309,10 +302,7 @@ TEST(TerminalHost, AFatalSignalPutsTheTerminalBackBeforeItGoesOn) {
         return 0;
       },
       80, 25);
-  ASSERT_TRUE(child.started());
-  ASSERT_TRUE(child.read_until("\x1b[c"));
-  child.send(device_attributes);
-  ASSERT_TRUE(child.read_until("READY"));
+  ASSERT_TRUE(started_and_ready(child));
   child.send("a");
   EXPECT_EQ(child.exit_code(), 128 + SIGABRT);
   EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
@@ -336,10 +326,7 @@ TEST(TerminalHost, AFaultPutsTheTerminalBackBeforeItGoesOn) {
   };
   for (const host::Program& program : {sent, real}) {
     PtyChild child(program, 80, 25, true);
-    ASSERT_TRUE(child.started());
-    ASSERT_TRUE(child.read_until("\x1b[c"));
-    child.send(device_attributes);
-    ASSERT_TRUE(child.read_until("READY"));
+    ASSERT_TRUE(started_and_ready(child));
     child.send("a");
     const int code = child.exit_code();
     EXPECT_NE(code, 0);
@@ -350,10 +337,7 @@ TEST(TerminalHost, AFaultPutsTheTerminalBackBeforeItGoesOn) {
 
 TEST(TerminalHost, ASuspendPutsTheTerminalBackAndTheResumeRedraws) {
   PtyChild child(ready_then_key, 80, 25);
-  ASSERT_TRUE(child.started());
-  ASSERT_TRUE(child.read_until("\x1b[c"));
-  child.send(device_attributes);
-  ASSERT_TRUE(child.read_until("READY"));
+  ASSERT_TRUE(started_and_ready(child));
   child.signal_host(SIGTSTP);
   ASSERT_TRUE(child.wait_stopped());
   EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
