@@ -23,7 +23,7 @@ class BandLimitedStep {
   static void increments(double fraction, Increments& out);
 
   // Builds the table behind increments() if it is not yet built. That takes tens of milliseconds, too long
-  // for an audio device's callback: an owner calls this on its own thread first.
+  // for an audio device's callback: a real-time owner has it built on another thread first.
   static void prepare() { table(); }
 
  private:

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "host/audio/band_limited_step.h"
+
 namespace host {
 
 namespace {
@@ -57,14 +59,18 @@ SpeakerAudio::SpeakerAudio(pc::Machine& machine, Settings settings)
   // A device opens paused: the stream, which needs the device's rate, is ready before the first call.
   sample_rate_hz_ = obtained.freq;
   buffer_frames_ = obtained.samples;
-  stream_ = std::make_unique<SpeakerStream>(sample_rate_hz_, settings_.scheduling_offset);
-  stream_->push(machine_.speaker.state(machine_.now()));
+  stream_ = std::make_unique<SpeakerStream>(sample_rate_hz_, settings_.scheduling_offset,
+                                            machine_.speaker.state(machine_.now()));
   machine_.speaker.add_listener(this);
-  SDL_PauseAudioDevice(device_, 0);
+  starting_ = std::thread([device = device_] {
+    BandLimitedStep::prepare();
+    SDL_PauseAudioDevice(device, 0);
+  });
 }
 
 SpeakerAudio::~SpeakerAudio() {
   if (device_ == 0) return;
+  starting_.join();
   machine_.speaker.remove_listener(this);
   SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "host/audio/speaker_stream.h"
 #include "pc/machine.h"
@@ -52,6 +53,9 @@ class SpeakerAudio : private pc::SpeakerListener {
   int sample_rate_hz_ = 0;
   int buffer_frames_ = 0;
   std::unique_ptr<SpeakerStream> stream_;
+  // Builds the renderer's step table, then starts the device: neither the program's start nor the
+  // device's first callback waits for it.
+  std::thread starting_;
   // steady clock minus machine time, in nanoseconds
   std::atomic<std::int64_t> steady_minus_machine_ns_{0};
 };

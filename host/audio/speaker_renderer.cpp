@@ -19,9 +19,7 @@ SpeakerRenderer::SpeakerRenderer(int sample_rate_hz)
     : sample_rate_hz_(sample_rate_hz),
       highest_tone_hz_(sample_rate_hz * BandLimitedStep::cutoff_per_sample_rate),
       click_frames_(sample_rate_hz * click_ms / 1000.0),
-      leak_(std::exp(-2.0 * std::numbers::pi * dc_blocker_hz / sample_rate_hz)) {
-  BandLimitedStep::prepare();
-}
+      leak_(std::exp(-2.0 * std::numbers::pi * dc_blocker_hz / sample_rate_hz)) {}
 
 void SpeakerRenderer::change(double frame, const pc::SpeakerEvent& state) {
   frame = std::max({frame, last_change_frame_, static_cast<double>(next_frame_)});

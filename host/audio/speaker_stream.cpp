@@ -22,8 +22,10 @@ constexpr double max_lag_share = 1.5;
 
 }  // namespace
 
-SpeakerStream::SpeakerStream(int sample_rate_hz, pc::Nanos scheduling_offset)
-    : scheduling_offset_(scheduling_offset), renderer_(sample_rate_hz) {}
+SpeakerStream::SpeakerStream(int sample_rate_hz, pc::Nanos scheduling_offset, const pc::SpeakerEvent& initial)
+    : scheduling_offset_(scheduling_offset), renderer_(sample_rate_hz) {
+  renderer_.change(0, initial);
+}
 
 void SpeakerStream::push(const pc::SpeakerEvent& event) {
   const std::lock_guard lock(queue_mutex_);

@@ -45,7 +45,9 @@ class SpeakerStream {
   // event holds the whole speaker state, so the sound resumes right.
   static constexpr std::size_t max_queued_events = 1 << 16;
 
-  SpeakerStream(int sample_rate_hz, pc::Nanos scheduling_offset);
+  // The stream's first frame sounds the speaker's state at the start, `initial`; it is no event, so it
+  // counts in no latency.
+  SpeakerStream(int sample_rate_hz, pc::Nanos scheduling_offset, const pc::SpeakerEvent& initial = {});
 
   // The machine's thread.
   void push(const pc::SpeakerEvent& event);

@@ -139,6 +139,19 @@ TEST(SpeakerStream, PlaysALateEventAtTheStartOfTheNextBlock) {
   EXPECT_NEAR(static_cast<double>(spans[0].first), host::SpeakerRenderer::delay_frames, 1);
 }
 
+// The state the speaker was in when the stream began sounds from its first frame, however late the
+// device starts, and is no event that waited.
+TEST(SpeakerStream, SoundsTheStartingStateFromItsFirstFrame) {
+  host::SpeakerStream stream(rate_hz, offset, at_ms(0, true, true, 907));
+  std::vector<float> buffer(block);
+  stream.fill(buffer, milliseconds(300));
+  EXPECT_EQ(stream.latency().events, 0);
+  const std::vector<double> x(buffer.begin(), buffer.end());
+  const auto spans = sounding_spans(x, 0.1, 96);
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(spans[0].first), host::SpeakerRenderer::delay_frames, 1);
+}
+
 TEST(SpeakerStream, JumpsBackIntoPlaceAfterAStall) {
   host::SpeakerStream stream(rate_hz, offset);
   std::vector<float> buffer(block);
