@@ -5,7 +5,7 @@
 #include <cmath>
 #include <span>
 
-#include "fakeide/shell/frame.h"
+#include "fakeide/frame/frame.h"
 #include "pc/cp866.h"
 
 namespace fakeide {

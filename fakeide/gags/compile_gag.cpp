@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fakeide/gags/compile_box.h"
-#include "fakeide/shell/frame.h"
+#include "fakeide/frame/frame.h"
 #include "pc/cp866.h"
 
 namespace fakeide {

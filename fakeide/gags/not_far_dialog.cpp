@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "fakeide/shell/frame.h"
+#include "fakeide/frame/frame.h"
 #include "pc/cp866.h"
 
 namespace fakeide {

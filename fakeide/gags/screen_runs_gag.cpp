@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "fakeide/gags/not_far_dialog.h"
-#include "fakeide/shell/frame.h"
+#include "fakeide/frame/frame.h"
 
 namespace fakeide {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fakeide/shell/frame.h"
+#include "fakeide/frame/frame.h"
 #include "pc/cp866.h"
 
 namespace fakeide {

@@ -7,35 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/palette.h"
+
 namespace host {
 
-struct Rgb {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// The default palette of the VGA's DAC in text mode, by attribute colour number (bit 0 blue, bit 1
-// green, bit 2 red, bit 3 intensity; colour 6 is brown, not dark yellow).
-inline constexpr std::array<Rgb, 16> vga_colours{{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
+using pc::Rgb;
+using pc::vga_colours;
 
 // The 16 ANSI colours (SGR 30-37, 90-97) as the Linux console and PuTTY show them by default: the VGA
 // palette in ANSI order (bit 0 red, bit 1 green, bit 2 blue), so that colour n is VGA colour n with its

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <optional>
 
-#include "../support/rig.h"
+#include "tests/support/rig.h"
 
 namespace {
 

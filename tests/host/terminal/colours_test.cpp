@@ -12,7 +12,7 @@
 namespace {
 
 using host::ColourDepth;
-using host::Rgb;
+using pc::Rgb;
 
 // The VGA's default text palette, as its DAC values scaled to 8 bits.
 constexpr const char* vga_hex[16] = {"000000", "0000AA", "00AA00", "00AAAA", "AA0000", "AA00AA",
@@ -59,7 +59,7 @@ int ansi_of_vga(int v) {
 TEST(Colours, DirectColourIsTheVgaPaletteExactly) {
   for (int i = 0; i < 16; ++i) {
     const Rgb rgb = from_hex(vga_hex[i]);
-    EXPECT_EQ(host::vga_colours[static_cast<std::size_t>(i)], rgb) << i;
+    EXPECT_EQ(pc::vga_colours[static_cast<std::size_t>(i)], rgb) << i;
     const std::string triple =
         std::to_string(rgb.red) + ";" + std::to_string(rgb.green) + ";" + std::to_string(rgb.blue);
     EXPECT_EQ(host::colour_parameters(i, false, ColourDepth::direct), "38;2;" + triple) << i;

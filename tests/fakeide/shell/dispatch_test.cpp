@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/key_script.h"
-#include "../support/temp_dir.h"
+#include "tests/support/key_script.h"
+#include "tests/support/temp_dir.h"
 #include "host/headless/headless_host.h"
 
 namespace {

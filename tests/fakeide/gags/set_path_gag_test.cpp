@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/gags/gag_rig.h"
+#include "tests/fakeide/gags/gag_rig.h"
 
 namespace {
 

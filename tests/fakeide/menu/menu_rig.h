@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "../support/rig.h"
+#include "tests/support/rig.h"
 #include "fakeide/menu/menu.h"
 #include "pc/cp866.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/key_script.h"
+#include "tests/support/key_script.h"
 #include "console/console.h"
 #include "host/headless/headless_host.h"
 

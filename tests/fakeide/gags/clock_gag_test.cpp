@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "pc/speaker.h"
-#include "tests/gags/gag_rig.h"
+#include "tests/fakeide/gags/gag_rig.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "fakeide/gags/not_far_dialog.h"
 #include "fakeide/gags/screen_runs_gag.h"
 #include "fakeide/gags/user_runs_gag.h"
-#include "tests/gags/gag_rig.h"
+#include "tests/fakeide/gags/gag_rig.h"
 
 namespace {
 

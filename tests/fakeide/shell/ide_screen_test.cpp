@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "../support/key_script.h"
+#include "tests/support/key_script.h"
 #include "host/headless/headless_host.h"
 
 namespace {

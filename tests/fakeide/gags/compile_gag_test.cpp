@@ -10,7 +10,7 @@
 #include <set>
 
 #include "fakeide/gags/compile_box.h"
-#include "tests/gags/gag_rig.h"
+#include "tests/fakeide/gags/gag_rig.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "fakeide/gags/clock_gag.h"
 #include "fakeide/gags/set_path_gag.h"
 #include "fakeide/gags/user_runs_gag.h"
-#include "tests/gags/gag_rig.h"
+#include "tests/fakeide/gags/gag_rig.h"
 
 namespace {
 

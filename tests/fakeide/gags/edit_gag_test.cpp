@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "tests/gags/gag_rig.h"
+#include "tests/fakeide/gags/gag_rig.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "fakeide/shell/frame.h"
+#include "fakeide/frame/frame.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "../support/rig.h"
+#include "tests/support/rig.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fakeide/shell/frame.h"
+#include "fakeide/frame/frame.h"
 
 #include <algorithm>
 

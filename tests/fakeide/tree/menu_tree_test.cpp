@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../support/rig.h"
+#include "tests/support/rig.h"
 #include "pc/cp866.h"
 
 namespace {
