@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "fakeide/gags/compile_box.h"
 #include "fakeide/frame/frame.h"
+#include "fakeide/gags/compile_box.h"
 #include "pc/cp866.h"
 
 namespace fakeide {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "fakeide/gags/not_far_dialog.h"
 #include "fakeide/frame/frame.h"
+#include "fakeide/gags/not_far_dialog.h"
 
 namespace fakeide {
 

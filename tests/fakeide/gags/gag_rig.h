@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
 #include "console/console.h"
 #include "pc/cp866.h"
 #include "pc/machine.h"
 #include "pc/virtual_clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace gag_test {
 

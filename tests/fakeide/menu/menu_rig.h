@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/rig.h"
 #include "fakeide/menu/menu.h"
 #include "pc/cp866.h"
+#include "tests/support/rig.h"
 
 namespace menu_rig {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/key_script.h"
-#include "tests/support/temp_dir.h"
 #include "fakeide/shell/fakeide.h"
 #include "host/headless/headless_host.h"
+#include "tests/support/key_script.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/headless_host.h"
 #include "tests/support/key_script.h"
 #include "tests/support/temp_dir.h"
-#include "host/headless/headless_host.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/key_script.h"
 #include "host/headless/headless_host.h"
+#include "tests/support/key_script.h"
 
 namespace {
 

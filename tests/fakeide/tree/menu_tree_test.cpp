@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/rig.h"
 #include "pc/cp866.h"
+#include "tests/support/rig.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/key_script.h"
 #include "console/console.h"
 #include "host/headless/headless_host.h"
+#include "tests/support/key_script.h"
 
 namespace {
 
