@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "host/audio/sound.h"
 #include "host/common/font_file.h"
+#include "host/common/local_time.h"
 #include "host/headless/headless_host.h"
 #include "host/terminal/terminal_host.h"
 
@@ -22,18 +22,10 @@ std::string env(const char* name) {
   return value ? value : "";
 }
 
-pc::Nanos local_time_of_day() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return std::chrono::hours(local.tm_hour) + std::chrono::minutes(local.tm_min) +
-         std::chrono::seconds(local.tm_sec);
-}
-
 // PRANKS_TIME=HH:MM:SS sets the headless machine's clock; otherwise it starts at the local time.
 std::optional<pc::Nanos> headless_time_of_day(const char* program_name) {
   const std::string text = env("PRANKS_TIME");
-  if (text.empty()) return local_time_of_day();
+  if (text.empty()) return host::local_time_of_day();
   unsigned hour = 0, minute = 0, second = 0;
   char tail = 0;
   if (std::sscanf(text.c_str(), "%2u:%2u:%2u%c", &hour, &minute, &second, &tail) != 3 || hour > 23 ||

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
+#include "host/common/local_time.h"
 #include "host/terminal/terminal_capabilities.h"
 #include "host/terminal/terminal_guard.h"
 #include "host/terminal/terminal_session.h"
@@ -15,16 +15,6 @@
 namespace host {
 
 namespace {
-
-// The local time of day now, to the nanosecond: the DOS clock starts from it.
-pc::Nanos local_time_of_day() {
-  timespec real{};
-  clock_gettime(CLOCK_REALTIME, &real);
-  std::tm local{};
-  localtime_r(&real.tv_sec, &local);
-  return std::chrono::hours(local.tm_hour) + std::chrono::minutes(local.tm_min) +
-         std::chrono::seconds(local.tm_sec) + pc::Nanos(real.tv_nsec);
-}
 
 // Closes the descriptor on every way out of run().
 struct Descriptor {
