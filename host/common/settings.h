@@ -1,0 +1,32 @@
+// The settings a person gives the programs through the environment. They are read once, strictly and
+// all in the same way, before anything is drawn: a bad value is a clear message and exit code 2.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "pc/time.h"
+
+namespace host {
+
+enum class HostKind { terminal, headless };
+
+// The colour depth of the terminal host: asked of the terminal unless a setting forces it.
+enum class ColourSetting { ask, direct, indexed_256, indexed_16 };
+
+struct Settings {
+  std::optional<HostKind> host;          // PRANKS_HOST: terminal, headless; unset: the program's default
+  bool sound = true;                     // PRANKS_SOUND: on, off
+  std::string wav_path;                  // PRANKS_WAV: a file to record the speaker into
+  std::string font_path;                 // PRANKS_FONT: a console-setup PSF font of 8 x 16
+  std::string keys;                      // PRANKS_KEYS: the headless host's key script
+  std::string screen_out;                // PRANKS_SCREEN_OUT: where the headless host writes the last screen
+  std::optional<pc::Nanos> time_of_day;  // PRANKS_TIME: HH:MM:SS, the headless machine's start
+  ColourSetting colours = ColourSetting::ask;  // PRANKS_COLOURS: 24bit, 256, 16
+  bool no_color = false;                       // NO_COLOR, with any value: the monochrome adapter's look
+};
+
+// Reads every setting from the environment; nullopt with a message in `error` for a bad value.
+std::optional<Settings> read_settings(std::string& error);
+
+}  // namespace host
