@@ -1,8 +1,6 @@
 #include "main/launch.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,46 +10,32 @@
 #include "host/common/local_time.h"
 #include "host/headless/headless_host.h"
 #include "host/terminal/terminal_host.h"
+#include "main/screen_out.h"
 
 namespace launch {
 
 namespace {
 
-std::string env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-// PRANKS_TIME=HH:MM:SS sets the headless machine's clock; otherwise it starts at the local time.
-std::optional<pc::Nanos> headless_time_of_day(const char* program_name) {
-  const std::string text = env("PRANKS_TIME");
-  if (text.empty()) return host::local_time_of_day();
-  unsigned hour = 0, minute = 0, second = 0;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%2u:%2u:%2u%c", &hour, &minute, &second, &tail) != 3 || hour > 23 ||
-      minute > 59 || second > 59) {
-    std::fprintf(stderr, "%s: PRANKS_TIME=%s is not a time of day HH:MM:SS\n", program_name, text.c_str());
-    return std::nullopt;
-  }
-  return std::chrono::hours(hour) + std::chrono::minutes(minute) + std::chrono::seconds(second);
-}
-
-int run_headless(const char* program_name, const host::Program& program) {
+int run_headless(const char* program_name, const host::Settings& settings, const host::Program& program) {
   std::string error;
-  auto script = host::KeyScript::parse(env("PRANKS_KEYS"), error);
+  auto script = host::KeyScript::parse(settings.keys, error);
   if (!script) {
     std::fprintf(stderr, "%s: PRANKS_KEYS: %s\n", program_name, error.c_str());
     return 2;
   }
-  const auto time_of_day = headless_time_of_day(program_name);
-  if (!time_of_day) return 2;
   host::HeadlessHost headless(std::move(*script));
-  headless.machine().set_time_of_day_at_power_on(*time_of_day);
-  const int code = headless.run(program);
-  if (const std::string path = env("PRANKS_SCREEN_OUT"); !path.empty()) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << host::screen_text(headless.machine().screen) << host::attribute_grid(headless.machine().screen);
-    if (!out) std::fprintf(stderr, "%s: cannot write the screen to %s\n", program_name, path.c_str());
+  headless.machine().set_time_of_day_at_power_on(settings.time_of_day.value_or(host::local_time_of_day()));
+  int code = headless.run(program);
+  if (!settings.screen_out.empty()) {
+    const pc::TextScreen& screen = headless.machine().screen;
+    const std::string failure =
+        write_screen_out(settings.screen_out, host::screen_text(screen) + host::attribute_grid(screen));
+    if (!failure.empty()) {
+      std::fprintf(stderr, "%s: cannot write the screen to PRANKS_SCREEN_OUT=%s: %s\n", program_name,
+                   settings.screen_out.c_str(), failure.c_str());
+      // A script that asked for the screen must not take the run for a success without it.
+      if (code == 0) code = 1;
+    }
   }
   return code;
 }
@@ -59,14 +43,20 @@ int run_headless(const char* program_name, const host::Program& program) {
 }  // namespace
 
 int launch(const char* program_name, const host::Program& entry, host::HostKind default_host) {
+  // The settings and the font come first: what is wrong with them is said before anything is drawn.
   std::string error;
-  const auto font = host::load_font_file(env("PRANKS_FONT"), error);
+  const auto settings = host::read_settings(error);
+  if (!settings) {
+    std::fprintf(stderr, "%s: %s\n", program_name, error.c_str());
+    return 2;
+  }
+  const auto font = host::load_font_file(settings->font_path, error);
   if (!font) {
     std::fprintf(stderr, "%s: %s\n", program_name, error.c_str());
     return 2;
   }
 
-  const host::HostKind kind = host::chosen_host(default_host);
+  const host::HostKind kind = settings->host.value_or(default_host);
 
   // What the sound and a program that has to stop at once have to say goes on stderr once the host has
   // put the terminal back: written while the terminal shows the program, it would land on its screen.
@@ -76,10 +66,10 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   const host::Program program = [&](pc::Machine& machine) {
     machine.font = *font;
     // The sound goes before the machine does. Headless time jumps, so it can only be recorded.
-    const host::SoundOutputs sound = host::attach_sound(
-        machine,
-        kind == host::HostKind::terminal ? host::SoundUse::play_and_record : host::SoundUse::record_only,
-        note);
+    const bool play = kind == host::HostKind::terminal && settings->sound;
+    const host::SoundOutputs sound =
+        host::attach_sound(machine, play ? host::SoundUse::play_and_record : host::SoundUse::record_only,
+                           settings->wav_path, note);
     try {
       return entry(machine);
     } catch (const pc::PowerOff& off) {
@@ -91,10 +81,10 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   int code = 0;
   switch (kind) {
     case host::HostKind::headless:
-      code = run_headless(program_name, program);
+      code = run_headless(program_name, *settings, program);
       break;
     case host::HostKind::terminal: {
-      host::TerminalHost terminal;
+      host::TerminalHost terminal{*settings};
       code = terminal.run(program);
       break;
     }

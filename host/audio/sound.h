@@ -1,11 +1,10 @@
-// The sound of a host that a person hears, as the environment asks for it:
-//
-//   PRANKS_SOUND   "on" (the default) plays the speaker through the audio device, "off" keeps it silent
-//   PRANKS_WAV     a file to record the speaker into as well (WAV, 16-bit PCM, mono)
+// The sound of a host that a person hears: the speaker played through the audio device, and recorded
+// into a WAV file (16-bit PCM, mono) as well when the settings name one.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/audio/speaker_audio.h"
 #include "host/audio/wav_recorder.h"
@@ -31,13 +30,13 @@ class SoundOutputs {
   std::unique_ptr<WavRecorder> recorder_;
 };
 
-// What a host lets the environment ask for: a host on a virtual clock (headless) has nothing to play in
-// step with, but may record.
+// Whether the speaker is played as well as recorded: not by a host on a virtual clock (headless), which
+// has nothing to play in step with, nor with the sound switched off.
 enum class SoundUse : std::uint8_t { play_and_record, record_only };
 
-// Reads PRANKS_SOUND and PRANKS_WAV and attaches what they ask for. A PRANKS_SOUND that is neither "on"
-// nor "off" gets one line and the default; so does a WAV file that cannot be written, now or at the end.
-SoundOutputs attach_sound(pc::Machine& machine, SoundUse use = SoundUse::play_and_record,
+// Attaches what `use` asks for, and a recorder when `wav_path` is not empty. A WAV file that cannot be
+// written, now or at the end, gets one line through `say`, and the machine runs on unrecorded.
+SoundOutputs attach_sound(pc::Machine& machine, SoundUse use, const std::string& wav_path,
                           const SoundMessages& say = messages_on_stderr());
 
 }  // namespace host

@@ -1,5 +1,9 @@
 #include "host/audio/wav_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -52,9 +56,26 @@ std::int16_t pcm16(float sample) {
 }
 
 WavWriter::WavWriter(const std::filesystem::path& path, std::uint32_t sample_rate_hz)
-    : file_(std::fopen(path.c_str(), "wb")), sample_rate_hz_(sample_rate_hz) {
+    : sample_rate_hz_(sample_rate_hz) {
+  // Opened without blocking: a FIFO in the file's place would hold the open until a reader came. Only a
+  // regular file or a character device (such as /dev/null) is written to.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    fail("cannot create");
+    return;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISCHR(status.st_mode))) {
+    ::close(fd);
+    error_ = "cannot write: not a regular file or a character device";
+    return;
+  }
+  // A device's writes block as usual from here on.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) file_.reset(::fdopen(fd, "wb"));
   if (!file_) {
     fail("cannot create");
+    ::close(fd);
     return;
   }
   const auto header = wav_header(sample_rate_hz_, 0);

@@ -38,7 +38,8 @@ std::int16_t pcm16(float sample);
 
 class WavWriter {
  public:
-  // Creates or replaces the file; if that fails, ok() is false and error() says why.
+  // Creates or replaces the file, which must be a regular file or a character device such as /dev/null
+  // (anything else is refused without blocking); if that fails, ok() is false and error() says why.
   WavWriter(const std::filesystem::path& path, std::uint32_t sample_rate_hz);
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;

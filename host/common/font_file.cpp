@@ -1,10 +1,15 @@
 #include "host/common/font_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -127,10 +132,26 @@ std::optional<pc::Font> font_from_psf(std::span<const unsigned char> b, std::str
 }
 
 std::optional<pc::Font> load_font_file(const std::string& path_or_empty, std::string& error) {
-  const std::string path = path_or_empty.empty() ? default_font_file : path_or_empty;
-  gzFile file = gzopen(path.c_str(), "rb");  // reads plain files as they are, too
+  const bool is_default = path_or_empty.empty();
+  const std::string path = is_default ? default_font_file : path_or_empty;
+  // Non-blocking, and only a regular file is read: a FIFO put in the file's place after the settings
+  // were checked would otherwise block the open until someone writes to it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open the font " + path + ": " + std::strerror(errno);
+    if (is_default) error += " (Debian package console-setup-linux)";
+    return std::nullopt;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    error = "the font " + path + " is not a regular file";
+    return std::nullopt;
+  }
+  gzFile file = gzdopen(fd, "rb");  // reads plain files as they are, too
   if (file == nullptr) {
-    error = "cannot open the font " + path + " (Debian package console-setup-linux)";
+    ::close(fd);
+    error = "cannot read the font " + path;
     return std::nullopt;
   }
   std::vector<unsigned char> bytes;

@@ -16,8 +16,8 @@ inline constexpr const char* default_font_file = "/usr/share/consolefonts/FullCy
 // compressed or not). Characters the font lacks take a documented alias (see the .cpp) or a blank.
 std::optional<pc::Font> font_from_psf(std::span<const unsigned char> psf, std::string& error);
 
-// Reads `path` (the default file when empty); on failure a message that names the file and the Debian
-// package that carries it.
+// Reads `path` (the default file when empty); only a regular file, and never blocks on one that is not.
+// On failure a message that names the file, and for the default file the Debian package that carries it.
 std::optional<pc::Font> load_font_file(const std::string& path, std::string& error);
 
 }  // namespace host

@@ -20,10 +20,4 @@ class Host {
   virtual int run(const Program& program) = 0;
 };
 
-enum class HostKind { terminal, headless };
-
-// The host named by the environment variable PRANKS_HOST ("terminal", "headless"); the default when
-// it is unset; a warning on stderr and the default when it names no host.
-HostKind chosen_host(HostKind default_kind);
-
 }  // namespace host

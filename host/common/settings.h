@@ -1,7 +1,10 @@
 // The settings a person gives the programs through the environment. They are read once, strictly and
-// all in the same way, before anything is drawn: a bad value is a clear message and exit code 2.
+// all in the same way, before anything is drawn: a bad value is a clear message and exit code 2. An
+// empty value counts as unset, as NO_COLOR's own definition has it; every file that a setting names is
+// checked here, so that a FIFO or a directory is refused before a host takes the terminal.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,7 +29,12 @@ struct Settings {
   bool no_color = false;                       // NO_COLOR, with any value: the monochrome adapter's look
 };
 
-// Reads every setting from the environment; nullopt with a message in `error` for a bad value.
+// The value of an environment variable, null when it is unset.
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+
+// Reads every setting from the environment; nullopt with a message in `error` (one line that names the
+// variable and the values it takes) for a bad value or a file that cannot serve.
 std::optional<Settings> read_settings(std::string& error);
+std::optional<Settings> read_settings(const EnvironmentLookup& lookup, std::string& error);
 
 }  // namespace host

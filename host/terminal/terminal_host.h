@@ -6,12 +6,16 @@
 #include <functional>
 
 #include "host/common/host.h"
+#include "host/common/settings.h"
 #include "pc/machine.h"
 
 namespace host {
 
 class TerminalHost : public Host {
  public:
+  TerminalHost() = default;
+  explicit TerminalHost(const Settings& settings) : settings_(settings) {}
+
   // Runs the program on a machine whose clock is real time. Returns its exit code; 128 + the signal
   // for a run that SIGTERM, SIGINT, SIGHUP or SIGQUIT ended; 2 when standard input or output is not a
   // terminal or /dev/tty cannot be used (with a message on stderr).
@@ -19,6 +23,9 @@ class TerminalHost : public Host {
 
   // Called once the machine exists, before the program starts (to attach the sound output).
   std::function<void(pc::Machine&)> on_power_on;
+
+ private:
+  Settings settings_;
 };
 
 }  // namespace host

@@ -361,9 +361,9 @@ def run_menus(fakeide, workdir):
 
 def run_compile(fakeide, workdir):
     target = os.path.join(workdir, "__FILE.EXE")
-    # A recording that cannot be made says so on stderr, the pane, once the terminal is back: every
-    # screen before must be the headless one.
-    unwritable = os.path.join(workdir, "missing", "speaker.wav")
+    # A recording that fails only at the end (a full device) says so on stderr, the pane, once the
+    # terminal is back: every screen before must be the headless one.
+    unwritable = "/dev/full"
     environment = f"{environment_for('direct')} PRANKS_SOUND=off PRANKS_WAV={shlex.quote(unwritable)}"
     with walk_in_pane(fakeide, workdir, "compile", environment, stderr_to_pane=True) as (walk, files):
         for key in ("x", "c", "Enter", "Enter"):  # Compile, "Да !", " EXE-файл"
@@ -377,7 +377,7 @@ def run_compile(fakeide, workdir):
         walk.tmux.keys("Escape")  # leave: the farewell, and the line below it
         check_restored(walk.tmux, files, 0)
         shown = walk.tmux.run("capture-pane", "-p", "-J", "-t", "e2e").stdout
-        said = [line for line in shown.split("\n") if "speaker.wav" in line]
+        said = [line for line in shown.split("\n") if unwritable in line]
         assert len(said) == 1 and unwritable in said[0], f"the pane after the run:\n{shown}"
 
 

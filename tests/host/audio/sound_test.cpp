@@ -17,54 +17,22 @@ namespace {
 
 using namespace audio_test;
 
-struct Case {
-  const char* name;
-  const char* sound;  // PRANKS_SOUND, null for unset
-  bool playing;
-  int stderr_lines;
-};
-
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class AttachSound : public testing::TestWithParam<Case> {};
-
-TEST_P(AttachSound, PlaysAsPranksSoundSays) {
+TEST(AttachSound, PlaysOnlyWhenAskedTo) {
   ScopedEnvironment env;
   env.set("SDL_AUDIODRIVER", "dummy");
-  env.set("PRANKS_SOUND", GetParam().sound);
-  env.set("PRANKS_WAV", nullptr);
-  SpeakerRig rig;
-  testing::internal::CaptureStderr();
-  bool playing = false;
-  {
-    host::SoundOutputs sound = host::attach_sound(rig.machine);
-    playing = sound.playing();
+  for (const auto use : {host::SoundUse::play_and_record, host::SoundUse::record_only}) {
+    SpeakerRig rig;
+    const host::SoundOutputs sound = host::attach_sound(rig.machine, use, "");
+    EXPECT_EQ(sound.playing(), use == host::SoundUse::play_and_record);
     EXPECT_FALSE(sound.recording());
   }
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), GetParam().stderr_lines) << said;
-  if (GetParam().stderr_lines > 0) {
-    EXPECT_NE(said.find("PRANKS_SOUND"), std::string::npos) << said;
-  }
-  EXPECT_EQ(playing, GetParam().playing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, AttachSound,
-                         testing::Values(Case{"unset", nullptr, true, 0}, Case{"empty", "", true, 0},
-                                         Case{"on", "on", true, 0}, Case{"off", "off", false, 0},
-                                         Case{"unknown", "loud", true, 1}),
-                         [](const auto& test) { return std::string(test.param.name); });
-
-TEST(AttachSound, RecordsToPranksWavWhenTheOwnerGoes) {
+TEST(AttachSound, RecordsToTheWavFileWhenTheOwnerGoes) {
   const auto path = temp_path("attach.wav");
-  ScopedEnvironment env;
-  env.set("PRANKS_SOUND", "off");
-  env.set("PRANKS_WAV", path.c_str());
   SpeakerRig rig;
   {
-    host::SoundOutputs sound = host::attach_sound(rig.machine);
+    host::SoundOutputs sound = host::attach_sound(rig.machine, host::SoundUse::record_only, path);
     EXPECT_FALSE(sound.playing());
     EXPECT_TRUE(sound.recording());
     rig.wait_ms(10);
@@ -81,13 +49,9 @@ TEST(AttachSound, RecordsToPranksWavWhenTheOwnerGoes) {
 
 TEST(AttachSound, OnlyRecordsForAHostThatAsksForNoPlaying) {
   const auto path = temp_path("record_only.wav");
-  ScopedEnvironment env;
-  env.set("SDL_AUDIODRIVER", "dummy");
-  env.set("PRANKS_SOUND", "on");
-  env.set("PRANKS_WAV", path.c_str());
   SpeakerRig rig;
   {
-    host::SoundOutputs sound = host::attach_sound(rig.machine, host::SoundUse::record_only);
+    host::SoundOutputs sound = host::attach_sound(rig.machine, host::SoundUse::record_only, path);
     EXPECT_FALSE(sound.playing());
     EXPECT_EQ(sound.audio(), nullptr);
     EXPECT_TRUE(sound.recording());
@@ -97,13 +61,10 @@ TEST(AttachSound, OnlyRecordsForAHostThatAsksForNoPlaying) {
 
 TEST(AttachSound, AWavPathThatCannotBeWrittenGetsOneLine) {
   const auto path = temp_path("missing_folder") / "x.wav";
-  ScopedEnvironment env;
-  env.set("PRANKS_SOUND", "off");
-  env.set("PRANKS_WAV", path.c_str());
   SpeakerRig rig;
   testing::internal::CaptureStderr();
   {
-    host::SoundOutputs sound = host::attach_sound(rig.machine);
+    host::SoundOutputs sound = host::attach_sound(rig.machine, host::SoundUse::record_only, path);
     EXPECT_FALSE(sound.recording());
     rig.speaker_on(1172);
     rig.wait_ms(20);
@@ -118,22 +79,19 @@ TEST(AttachSound, AWavPathThatCannotBeWrittenGetsOneLine) {
 TEST(AttachSound, SaysItsLinesWhereItIsTold) {
   const auto path = temp_path("missing_folder") / "x.wav";
   ScopedEnvironment env;
-  env.set("PRANKS_SOUND", "loud");
-  env.set("PRANKS_WAV", path.c_str());
   env.set("SDL_AUDIODRIVER", "dummy");
   SpeakerRig rig;
   std::vector<std::string> lines;
   testing::internal::CaptureStderr();
   {
     const host::SoundOutputs sound =
-        host::attach_sound(rig.machine, host::SoundUse::play_and_record,
+        host::attach_sound(rig.machine, host::SoundUse::play_and_record, path,
                            [&](const std::string& line) { lines.push_back(line); });
     EXPECT_FALSE(sound.recording());
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("PRANKS_SOUND=loud"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find(path.string()), std::string::npos) << lines[1];
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(path.string()), std::string::npos) << lines[0];
   for (const std::string& line : lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 }
 

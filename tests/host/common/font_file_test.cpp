@@ -30,10 +30,12 @@ TEST(FontFile, TheConsoleFontGivesEveryCodePageCharacterAGlyph) {
   EXPECT_NE(font->glyph('A')[8], font->glyph(0x80)[8] ^ 0xFF);  // Latin A and Cyrillic А come separately
 }
 
-TEST(FontFile, AMissingFileNamesThePackage) {
+// The package hint is for the default font only: a file the user named is theirs to mend.
+TEST(FontFile, AMissingNamedFontGetsNoHintAboutThePackage) {
   std::string error;
   EXPECT_FALSE(host::load_font_file("/nonexistent/font.psf.gz", error));
-  EXPECT_NE(error.find("console-setup-linux"), std::string::npos) << error;
+  EXPECT_NE(error.find("/nonexistent/font.psf.gz"), std::string::npos) << error;
+  EXPECT_EQ(error.find("console-setup"), std::string::npos) << error;
 }
 
 TEST(FontFile, BadFontsAreRefusedWithAReason) {
