@@ -52,7 +52,8 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   }
   const auto font = host::load_font_file(settings->font_path, error);
   if (!font) {
-    std::fprintf(stderr, "%s: %s\n", program_name, error.c_str());
+    std::fprintf(stderr, "%s: %s%s\n", program_name,
+                 settings->font_path.empty() ? "" : "PRANKS_FONT: ", error.c_str());
     return 2;
   }
 

@@ -22,7 +22,7 @@ using main_test::ProgramRun;
 // "@" in a value stands for the fixture directory.
 struct Refusal {
   std::vector<std::string> assignments;
-  const char* variable;    // the variable the message must name, with the value after "="
+  const char* variable;    // the variable that the message must name first
   const char* reason;      // a word of the message
   const char* not_said{};  // a word it must not have
 };
@@ -39,6 +39,7 @@ const Refusal refusals[] = {
     {{"PRANKS_WAV=@/missing/speaker.wav"}, "PRANKS_WAV", "does not exist"},
     {{"PRANKS_SCREEN_OUT=@/missing/screen.txt"}, "PRANKS_SCREEN_OUT", "does not exist"},
     {{"PRANKS_FONT=@/missing.psf"}, "PRANKS_FONT", "does not exist", "console-setup"},
+    {{"PRANKS_FONT=@/not_a_font"}, "PRANKS_FONT", "not a PSF font", "console-setup"},
     {{"PRANKS_HOST=bogus"}, "PRANKS_HOST", "terminal or headless"},
     {{"PRANKS_SOUND=loud"}, "PRANKS_SOUND", "on or off"},
     {{"PRANKS_COLOURS=8"}, "PRANKS_COLOURS", "24bit, 256 or 16"},
@@ -54,6 +55,7 @@ class ProgramSettings : public testing::Test {
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
     std::filesystem::create_directory(dir_.path() / "folder");
+    std::ofstream(dir_.path() / "not_a_font") << "plain text";
     ASSERT_EQ(::mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
     socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -91,7 +93,7 @@ TEST_F(ProgramSettings, ABadSettingIsOneLineAndExitCode2BeforeAnything) {
     SCOPED_TRACE(assignments.back());
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(run.err.starts_with(std::string("fakeide: ") + row.variable + "=\"")) << run.err;
+    EXPECT_TRUE(run.err.starts_with(std::string("fakeide: ") + row.variable)) << run.err;
     EXPECT_NE(run.err.find(row.reason), std::string::npos) << run.err;
     if (row.not_said != nullptr) {
       EXPECT_EQ(run.err.find(row.not_said), std::string::npos) << run.err;
