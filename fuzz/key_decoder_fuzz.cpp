@@ -1,5 +1,6 @@
-// libFuzzer target for the key decoder: any bytes, in any pieces, with the Esc timeout running out
-// anywhere, must neither crash nor hang, and pieces without a timeout must decode as one read does.
+// libFuzzer target for the key decoder: any bytes, in any pieces, with the timeout running out anywhere
+// (the Esc timeout or a paste's), must neither crash nor hang, and pieces without a timeout must decode
+// as one read does.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -43,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hurried.feed(input.substr(i, piece));
     hurried.expire();
   }
-  if (hurried.waiting()) __builtin_trap();
+  if (hurried.timeout()) __builtin_trap();
   return 0;
 }
