@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host::KeyDecoder whole(sample_terminfo());
   std::vector<host::InputEvent> at_once = whole.feed(input);
   append(at_once, whole.expire());
+  if (whole.timeout()) __builtin_trap();  // the timeout leaves nothing waiting, not even a paste
 
   host::KeyDecoder split(sample_terminfo());
   std::vector<host::InputEvent> in_pieces;
