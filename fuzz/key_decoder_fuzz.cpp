@@ -1,5 +1,6 @@
-// libFuzzer target for the key decoder: any bytes, in any pieces, with the Esc timeout running out
-// anywhere, must neither crash nor hang, and pieces without a timeout must decode as one read does.
+// libFuzzer target for the key decoder: any bytes, in any pieces, with the timeout running out anywhere
+// (the Esc timeout or a paste's), must neither crash nor hang, and pieces without a timeout must decode
+// as one read does.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host::KeyDecoder whole(sample_terminfo());
   std::vector<host::InputEvent> at_once = whole.feed(input);
   append(at_once, whole.expire());
+  if (whole.timeout()) __builtin_trap();  // the timeout leaves nothing waiting, not even a paste
 
   host::KeyDecoder split(sample_terminfo());
   std::vector<host::InputEvent> in_pieces;
@@ -43,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hurried.feed(input.substr(i, piece));
     hurried.expire();
   }
-  if (hurried.waiting()) __builtin_trap();
+  if (hurried.timeout()) __builtin_trap();
   return 0;
 }

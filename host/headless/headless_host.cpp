@@ -6,10 +6,10 @@
 
 namespace host {
 
-HeadlessHost::HeadlessHost(KeyScript script) : script_(std::move(script)) {
+HeadlessHost::HeadlessHost(KeyScript script, KeptScreens kept) : script_(std::move(script)), kept_(kept) {
   clock_.key_ready = [this] { return !machine_.keyboard.empty(); };
   clock_.on_idle = [this] {
-    screens_at_key_waits_.push_back(machine_.screen);
+    if (kept_ == KeptScreens::at_key_waits) screens_at_key_waits_.push_back(machine_.screen);
     if (on_key_wait) on_key_wait(machine_);
     return type_next_key();
   };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,9 +15,14 @@
 
 namespace host {
 
+// Which screens the host keeps besides the machine's own. A scripted run needs only the screen at the
+// end; a test that checks what the program showed at each key wait asks for those, and its script
+// bounds how many there are.
+enum class KeptScreens : std::uint8_t { none, at_key_waits };
+
 class HeadlessHost : public Host, private pc::SpeakerListener {
  public:
-  explicit HeadlessHost(KeyScript script = {});
+  explicit HeadlessHost(KeyScript script = {}, KeptScreens kept = KeptScreens::none);
   ~HeadlessHost() override;
 
   // The machine exists from the start, so a test can prepare it (time of day, screen) before run().
@@ -27,7 +33,8 @@ class HeadlessHost : public Host, private pc::SpeakerListener {
   int run(const Program& program) override;
   bool script_ran_out() const { return script_ran_out_; }
 
-  // The screen each time the program waited for a key with an empty keyboard buffer, in order.
+  // The screen each time the program waited for a key with an empty keyboard buffer, in order; empty
+  // unless the host was asked to keep them.
   const std::vector<pc::TextScreen>& screens_at_key_waits() const { return screens_at_key_waits_; }
   const std::vector<pc::SpeakerEvent>& speaker_events() const { return speaker_events_; }
   // Called each time the program waits for a key with an empty buffer, before the next key is typed.
@@ -41,6 +48,7 @@ class HeadlessHost : public Host, private pc::SpeakerListener {
   pc::VirtualClock clock_;
   pc::Machine machine_{clock_};
   KeyScript script_;
+  KeptScreens kept_ = KeptScreens::none;
   std::size_t next_key_ = 0;
   pc::Nanos last_key_time_{};
   bool script_ran_out_ = false;

@@ -296,67 +296,123 @@ Recognised code_point_key(std::size_t length, int code, int modifiers) {
   return key(length, character(static_cast<char32_t>(u), bits));
 }
 
+// The Linux console's F1-F5: CSI [ and a letter.
+Recognised recognise_linux_console_key(std::string_view in, bool at_end) {
+  if (in.size() == 3) return at_end ? dropped(3) : need_more();
+  if (in[3] < 0x40 || in[3] > 0x7E) return dropped(3);
+  if (const auto* row = find_final(keys::linux_console_keys, in[3])) return key(4, special(row->key));
+  return dropped(4);
+}
+
+// A handler reads a complete control sequence, without intermediates, whose final byte it owns.
+using CsiHandler = Recognised (*)(const ControlSequence& seq, std::size_t length);
+
+// DA1, CSI ? ... c: the last answer to the start-up questions.
+Recognised device_attributes(const ControlSequence&, std::size_t length) {
+  return reply(length, {TerminalReply::Kind::device_attributes, 0, 0, 0});
+}
+
+// kitty's keyboard flags, CSI ? flags u.
+Recognised keyboard_flags(const ControlSequence& seq, std::size_t length) {
+  return reply(length, {TerminalReply::Kind::keyboard_flags, seq.parameter(0), 0, 0});
+}
+
+// xterm's text area size in characters, CSI 8 ; rows ; columns t.
+Recognised text_area_size(const ControlSequence& seq, std::size_t length) {
+  if (seq.parameter(0) == 8 && seq.count >= 3)
+    return reply(length, {TerminalReply::Kind::text_area_size, 0, seq.parameter(1), seq.parameter(2)});
+  return dropped(length);
+}
+
+// CSI n ~ and CSI n ; m ~: the VT220's keys with xterm's modifier, modifyOtherKeys' CSI 27 ; m ; code ~,
+// and the start of a bracketed paste.
+Recognised vt220_number_key(const ControlSequence& seq, std::size_t length) {
+  const int number = seq.parameter(0);
+  if (number == keys::paste_start) return {Answer::complete, length, PasteStart{}};
+  if (number == 27 && seq.count >= 3) return code_point_key(length, seq.parameter(2), seq.parameter(1));
+  if (const auto* row = find_number(number))
+    return key(length, special(row->key, modifier_bits(seq.parameter(1)) | modifier_bit(row->implied)));
+  return dropped(length);
+}
+
+// rxvt's CSI n $, CSI n ^ and CSI n @: the VT220's number, with the modifier in the final byte.
+Recognised rxvt_number_key(const ControlSequence& seq, std::size_t length) {
+  const auto* rxvt = find_final(keys::rxvt_finals, seq.final_byte);
+  if (rxvt == nullptr || seq.count != 1) return dropped(length);
+  if (const auto* row = find_number(seq.parameter(0)))
+    return key(length, special(row->key, modifier_bit(row->implied) | modifier_bit(rxvt->modifier)));
+  return dropped(length);
+}
+
+// kitty's CSI code[:shifted[:base]] ; modifiers[:event] [; text] u; event 3 is a key release.
+Recognised kitty_key(const ControlSequence& seq, std::size_t length) {
+  if (seq.part(1, 1, 1) == 3) return dropped(length);
+  return code_point_key(length, seq.parameter(0), seq.parameter(1, 1));
+}
+
+// CSI X and CSI 1 ; m X: the key by its final byte, with xterm's modifier. A first parameter other than
+// 1 is no key: CSI row ; column R is a cursor report.
+Recognised xterm_final_key(const ControlSequence& seq, std::size_t length) {
+  const auto* row = find_final(keys::csi_final_keys, seq.final_byte);
+  if (row == nullptr || (seq.count >= 1 && seq.present[0] && seq.parameter(0) != 1)) return dropped(length);
+  unsigned bits = modifier_bits(seq.parameter(1, 1));
+  if (seq.final_byte == 'Z') bits |= keys::shift_bit;  // CBT is Shift-Tab whatever the parameter says
+  return key(length, special(row->key, bits));
+}
+
+// rxvt's Shift arrows, CSI a..d.
+Recognised rxvt_shift_arrow(const ControlSequence& seq, std::size_t length) {
+  const auto* row = find_final(keys::rxvt_arrows, seq.final_byte);
+  if (row == nullptr || seq.count != 0) return dropped(length);
+  return key(length, special(row->key, keys::shift_bit));
+}
+
+// The handlers by final byte, without a private marker and after the marker ?, as in tmux's key table;
+// a sequence whose final byte has no handler is no key and is dropped whole.
+struct CsiTable {
+  std::array<CsiHandler, 0x80> plain{};
+  std::array<CsiHandler, 0x80> question{};
+  bool clash = false;  // two handlers claimed one final byte
+};
+
+constexpr CsiTable build_csi_table() {
+  CsiTable table;
+  const auto claim = [&](std::array<CsiHandler, 0x80>& by_final, char final_byte, CsiHandler handler) {
+    CsiHandler& slot = by_final[static_cast<unsigned char>(final_byte)];
+    if (slot != nullptr) table.clash = true;
+    slot = handler;
+  };
+  claim(table.question, 'c', device_attributes);
+  claim(table.question, 'u', keyboard_flags);
+  claim(table.plain, 't', text_area_size);
+  claim(table.plain, '~', vt220_number_key);
+  claim(table.plain, 'u', kitty_key);
+  for (const auto& row : keys::rxvt_finals) claim(table.plain, row.final_byte, rxvt_number_key);
+  for (const auto& row : keys::csi_final_keys) claim(table.plain, row.final_byte, xterm_final_key);
+  for (const auto& row : keys::rxvt_arrows) claim(table.plain, row.final_byte, rxvt_shift_arrow);
+  return table;
+}
+
+constexpr CsiTable csi_table = build_csi_table();
+static_assert(!csi_table.clash, "each final byte of a control sequence has one handler");
+
+CsiHandler csi_handler(const ControlSequence& seq) {
+  const auto final_byte = static_cast<unsigned char>(seq.final_byte);
+  if (final_byte >= csi_table.plain.size() || !seq.intermediates.empty()) return nullptr;
+  if (seq.marker == 0) return csi_table.plain[final_byte];
+  if (seq.marker == '?') return csi_table.question[final_byte];
+  return nullptr;
+}
+
 Recognised recognise_csi(std::string_view in, bool at_end) {
-  // The Linux console's F1-F5: CSI [ and a letter.
-  if (in.size() >= 3 && in[2] == '[') {
-    if (in.size() == 3) return at_end ? dropped(3) : need_more();
-    if (in[3] < 0x40 || in[3] > 0x7E) return dropped(3);
-    if (const auto* row = find_final(keys::linux_console_keys, in[3])) return key(4, special(row->key));
-    return dropped(4);
-  }
+  if (in.size() >= 3 && in[2] == '[') return recognise_linux_console_key(in, at_end);
   ControlSequence seq;
   std::size_t length = 0;
   const Answer answer = parse_control_sequence(in, 2, true, at_end, seq, length);
   if (answer == Answer::need_more) return need_more();
-  if (answer == Answer::not_mine) return dropped(length);
-  if (seq.odd) return dropped(length);
-
-  if (seq.marker == '?') {
-    if (!seq.intermediates.empty()) return dropped(length);
-    if (seq.final_byte == 'c') return reply(length, {TerminalReply::Kind::device_attributes, 0, 0, 0});
-    if (seq.final_byte == 'u')
-      return reply(length, {TerminalReply::Kind::keyboard_flags, seq.parameter(0), 0, 0});
-    return dropped(length);
-  }
-  if (seq.marker != 0 || !seq.intermediates.empty()) return dropped(length);
-
-  const char f = seq.final_byte;
-  if (f == '~') {
-    const int number = seq.parameter(0);
-    if (number == keys::paste_start) return {Answer::complete, length, PasteStart{}};
-    if (number == 27 && seq.count >= 3) return code_point_key(length, seq.parameter(2), seq.parameter(1));
-    if (const auto* row = find_number(number))
-      return key(length, special(row->key, modifier_bits(seq.parameter(1)) | modifier_bit(row->implied)));
-    return dropped(length);
-  }
-  if (const auto* rxvt = find_final(keys::rxvt_finals, f)) {
-    if (seq.count != 1) return dropped(length);
-    if (const auto* row = find_number(seq.parameter(0)))
-      return key(length, special(row->key, modifier_bit(row->implied) | modifier_bit(rxvt->modifier)));
-    return dropped(length);
-  }
-  if (f == 'u') {
-    // code[:shifted[:base]] ; modifiers[:event] [; text]; event 3 is a key release.
-    if (seq.part(1, 1, 1) == 3) return dropped(length);
-    return code_point_key(length, seq.parameter(0), seq.parameter(1, 1));
-  }
-  if (f == 't') {
-    if (seq.parameter(0) == 8 && seq.count >= 3)
-      return reply(length, {TerminalReply::Kind::text_area_size, 0, seq.parameter(1), seq.parameter(2)});
-    return dropped(length);
-  }
-  if (const auto* row = find_final(keys::csi_final_keys, f)) {
-    // CSI 1 ; m X. A first parameter other than 1 is no key: CSI row ; column R is a cursor report.
-    if (seq.count >= 1 && seq.present[0] && seq.parameter(0) != 1) return dropped(length);
-    unsigned bits = modifier_bits(seq.parameter(1, 1));
-    if (f == 'Z') bits |= keys::shift_bit;
-    return key(length, special(row->key, bits));
-  }
-  if (const auto* row = find_final(keys::rxvt_arrows, f)) {
-    if (seq.count != 0) return dropped(length);
-    return key(length, special(row->key, keys::shift_bit));
-  }
-  return dropped(length);
+  if (answer == Answer::not_mine || seq.odd) return dropped(length);
+  const CsiHandler handler = csi_handler(seq);
+  return handler != nullptr ? handler(seq, length) : dropped(length);
 }
 
 Recognised recognise_ss3(std::string_view in, bool at_end) {
@@ -479,87 +535,109 @@ std::vector<InputEvent> KeyDecoder::expire() {
   return out;
 }
 
-bool KeyDecoder::waiting() const {
-  return skip_ != Skip::none || (!pending_.empty() && !in_paste_);
+std::optional<std::chrono::milliseconds> KeyDecoder::timeout() const {
+  if (in_paste_) return paste_timeout;
+  if (skip_ != Skip::none || !pending_.empty()) return escape_timeout;
+  return std::nullopt;
 }
 
 void KeyDecoder::decode(bool at_end, std::vector<InputEvent>& out) {
-  const Context context{terminfo_};
   std::size_t at = 0;
   while (at < pending_.size()) {
     const std::string_view in = std::string_view(pending_).substr(at);
+    std::optional<std::size_t> taken;
     if (skip_ != Skip::none) {
-      // ECMA-48 5.4: parameter bytes, then intermediate bytes, then the final byte; any other byte
-      // ends the sequence and is read for itself, as parse_control_sequence does.
-      const auto b = static_cast<std::uint8_t>(in[0]);
-      const bool parameter = b >= 0x30 && b <= 0x3F;
-      const bool intermediate = b >= 0x20 && b <= 0x2F;
-      if (skip_ == Skip::parameters && parameter) {
-        ++at;
-      } else if (intermediate && !(skip_ == Skip::parameters && skip_dollar_ends_ && b == '$')) {
-        skip_ = Skip::intermediates;
-        ++at;
-      } else {
-        if ((b >= 0x40 && b <= 0x7E) || b == '$') ++at;
-        skip_ = Skip::none;
+      taken = skip_overlong(in);
+    } else if (in_paste_) {
+      taken = take_pasted(in, out);
+      if (!taken && at_end) {
+        // The paste timed out without its end bracket: what waits is read as typed after it, so that
+        // an Esc that the user pressed to get out is the Esc key.
+        in_paste_ = false;
+        taken = 0;
       }
-      continue;
+    } else {
+      taken = take_sequence(in, at_end, out);
     }
-    if (in_paste_) {
-      // Text between the paste brackets is typed as it stands; only the end bracket is a sequence.
-      const auto b = static_cast<std::uint8_t>(in[0]);
-      if (b == 0x1B) {
-        if (in.starts_with(keys::paste_end)) {
-          in_paste_ = false;
-          at += keys::paste_end.size();
-          continue;
-        }
-        if (keys::paste_end.starts_with(in)) break;  // the end bracket may be on its way
-        ++at;
-        continue;
-      }
-      const bool after_cr = paste_after_cr_;
-      paste_after_cr_ = b == 0x0D;
-      if (b == 0x0D || (b == 0x0A && !after_cr)) {
-        emit_key(special(Special::enter), out);
-      } else if (b == 0x09) {
-        emit_key(special(Special::tab), out);
-      } else if (b >= 0x20 && b != 0x7F) {
-        bool truncated = false;
-        const auto decoded = pc::decode_utf8(in, &truncated);
-        if (!decoded && truncated) break;
-        if (decoded) emit_key(character(decoded->character), out);
-        at += decoded ? decoded->length : 1;
-        continue;
-      }
-      ++at;
-      continue;
-    }
-    const Recognised r = recognise(in, at_end, context);
-    if (r.answer == Answer::need_more) {
-      if (in.size() > longest_sequence && in[0] == esc) {
-        start_skip(in);
-        at = pending_.size();
-      }
-      break;
-    }
-    at += std::max<std::size_t>(r.length, 1);
-    std::visit(
-        [&](const auto& found) {
-          using T = std::decay_t<decltype(found)>;
-          if constexpr (std::is_same_v<T, KeyPress>) {
-            emit_key(found, out);
-          } else if constexpr (std::is_same_v<T, TerminalReply>) {
-            out.emplace_back(found);
-          } else if constexpr (std::is_same_v<T, PasteStart>) {
-            in_paste_ = true;
-            paste_after_cr_ = false;
-          }
-        },
-        r.found);
+    if (!taken) break;
+    at += *taken;
   }
   pending_.erase(0, at);
-  if (at_end) skip_ = Skip::none;
+  if (at_end) {
+    skip_ = Skip::none;
+    in_paste_ = false;
+  }
+}
+
+std::size_t KeyDecoder::skip_overlong(std::string_view in) {
+  // ECMA-48 5.4: parameter bytes, then intermediate bytes, then the final byte; any other byte ends the
+  // sequence and is read for itself, as parse_control_sequence does.
+  const auto b = static_cast<std::uint8_t>(in[0]);
+  const bool parameter = b >= 0x30 && b <= 0x3F;
+  const bool intermediate = b >= 0x20 && b <= 0x2F;
+  if (skip_ == Skip::parameters && parameter) return 1;
+  if (intermediate && !(skip_ == Skip::parameters && skip_dollar_ends_ && b == '$')) {
+    skip_ = Skip::intermediates;
+    return 1;
+  }
+  skip_ = Skip::none;
+  return (b >= 0x40 && b <= 0x7E) || b == '$' ? 1 : 0;
+}
+
+std::optional<std::size_t> KeyDecoder::take_pasted(std::string_view in, std::vector<InputEvent>& out) {
+  // Text between the paste brackets is typed as it stands; only the end bracket is a sequence.
+  const auto b = static_cast<std::uint8_t>(in[0]);
+  if (b == 0x1B) {
+    if (in.starts_with(keys::paste_end)) {
+      in_paste_ = false;
+      return keys::paste_end.size();
+    }
+    if (keys::paste_end.starts_with(in)) return std::nullopt;  // the end bracket may be on its way
+    return 1;
+  }
+  const bool after_cr = paste_after_cr_;
+  paste_after_cr_ = b == 0x0D;
+  if (b == 0x0D || (b == 0x0A && !after_cr)) {
+    emit_key(special(Special::enter), out);
+    return 1;
+  }
+  if (b == 0x09) {
+    emit_key(special(Special::tab), out);
+    return 1;
+  }
+  if (b < 0x20 || b == 0x7F) return 1;
+  bool truncated = false;
+  const auto decoded = pc::decode_utf8(in, &truncated);
+  if (!decoded) {
+    if (truncated) return std::nullopt;  // the rest of the character may be on its way
+    return 1;
+  }
+  emit_key(character(decoded->character), out);
+  return decoded->length;
+}
+
+std::optional<std::size_t> KeyDecoder::take_sequence(std::string_view in, bool at_end,
+                                                     std::vector<InputEvent>& out) {
+  const Recognised r = recognise(in, at_end, Context{terminfo_});
+  if (r.answer == Answer::need_more) {
+    if (in.size() <= longest_sequence || in[0] != esc) return std::nullopt;
+    start_skip(in);
+    return in.size();
+  }
+  std::visit(
+      [&](const auto& found) {
+        using T = std::decay_t<decltype(found)>;
+        if constexpr (std::is_same_v<T, KeyPress>) {
+          emit_key(found, out);
+        } else if constexpr (std::is_same_v<T, TerminalReply>) {
+          out.emplace_back(found);
+        } else if constexpr (std::is_same_v<T, PasteStart>) {
+          in_paste_ = true;
+          paste_after_cr_ = false;
+        }
+      },
+      r.found);
+  return std::max<std::size_t>(r.length, 1);
 }
 
 }  // namespace host

@@ -2,11 +2,14 @@
 // of the input it asks whether a sequence is complete, not a sequence at all, or needs more bytes; a
 // lone Esc waits for the host's short timeout before it counts as the Esc key. Answers to the host's
 // start-up questions (device attributes, kitty keyboard flags, window size) come out as replies, never
-// as keys. A sequence that no table knows is dropped whole; invalid UTF-8 is dropped.
+// as keys. A sequence that no table knows is dropped whole; invalid UTF-8 is dropped. A bracketed paste
+// whose end bracket never comes ends after a longer quiet time, so that later keys are read again.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -45,19 +48,31 @@ class KeyDecoder {
   // The terminfo keys are tried before the built-in tables, so that a terminal's own entry wins.
   explicit KeyDecoder(std::vector<TerminfoKey> terminfo = {});
 
+  // How long a lone Esc or a sequence cut short waits for the rest: a terminal sends a sequence in one
+  // go, a person types slower.
+  static constexpr std::chrono::milliseconds escape_timeout{25};
+  // How long an open paste waits for more text or its end bracket: longer than the Esc timeout, since a
+  // paste may come through a slow link in several pieces, and short enough for keys to come back soon.
+  static constexpr std::chrono::milliseconds paste_timeout{200};
+
   // Decodes the bytes with any that wait from before; returns the keys and replies they complete.
   std::vector<InputEvent> feed(std::string_view bytes);
-  // The Esc timeout ran out with bytes waiting: they are taken as they stand (a lone Esc is the Esc
-  // key, a sequence cut short is dropped).
+  // How long after the last input the host should call expire(): the Esc timeout while bytes wait for
+  // the rest of a sequence, the paste timeout while a paste is open; none while nothing waits.
+  std::optional<std::chrono::milliseconds> timeout() const;
+  // The timeout ran out: waiting bytes are taken as they stand (a lone Esc is the Esc key, a sequence
+  // cut short is dropped), and an open paste ends.
   std::vector<InputEvent> expire();
-  // Whether bytes wait for more, so that the host should run the Esc timeout.
-  bool waiting() const;
 
   // The three answers of a recogniser.
   enum class Answer : std::uint8_t { complete, not_mine, need_more };
 
  private:
+  // Each step takes bytes from the front of the input, or none while they wait for more.
   void decode(bool at_end, std::vector<InputEvent>& out);
+  std::size_t skip_overlong(std::string_view in);
+  std::optional<std::size_t> take_pasted(std::string_view in, std::vector<InputEvent>& out);
+  std::optional<std::size_t> take_sequence(std::string_view in, bool at_end, std::vector<InputEvent>& out);
   void start_skip(std::string_view overlong);
 
   std::vector<TerminfoKey> terminfo_;

@@ -145,7 +145,7 @@ void TerminalSession::service(std::optional<pc::Nanos> deadline) {
     pc::Nanos wake = deadline ? *deadline : now() + std::chrono::hours(1);
     if (last_frame_ && writer_.differs(machine_->screen) && !too_small_)
       wake = std::min(wake, *last_frame_ + frame_interval);
-    if (decoder_.waiting()) wake = std::min(wake, last_input_ + escape_timeout);
+    if (const auto timeout = decoder_.timeout()) wake = std::min(wake, last_input_ + *timeout);
     if (machine_->timer.user_tick()) wake = std::min(wake, next_tick_time());
     poll_once(wake);
   }
@@ -179,7 +179,8 @@ void TerminalSession::read_input() {
 }
 
 void TerminalSession::expire_escape_if_due() {
-  if (decoder_.waiting() && now() >= last_input_ + escape_timeout) take(decoder_.expire());
+  if (const auto timeout = decoder_.timeout(); timeout && now() >= last_input_ + *timeout)
+    take(decoder_.expire());
 }
 
 void TerminalSession::take(const std::vector<InputEvent>& events) {

@@ -18,9 +18,6 @@ namespace host {
 
 class TerminalSession final : public pc::Clock {
  public:
-  // How long a lone Esc waits for the rest of a sequence: a terminal sends a sequence in one go, a
-  // person types slower.
-  static constexpr std::chrono::milliseconds escape_timeout{25};
   // How long the start-up questions may take in all.
   static constexpr std::chrono::milliseconds question_timeout{100};
   // Frames come at most this often while a program writes between short delays.

@@ -49,7 +49,7 @@ TEST_F(Fakeide, EscOnTheSplashDoesNotEndButEscOnTheBarDoes) {
 }
 
 TEST_F(Fakeide, EscInsideAPullDownOnlyClosesIt) {
-  host::HeadlessHost h(keys("Enter Enter Esc"));
+  host::HeadlessHost h(keys("Enter Enter Esc"), host::KeptScreens::at_key_waits);
   run(h);
   EXPECT_TRUE(h.script_ran_out());  // still in the menus: the program waits for more
   ASSERT_GE(h.screens_at_key_waits().size(), 3u);
@@ -83,7 +83,7 @@ TEST_F(Fakeide, TheLastDictionaryLineRunsTheEditGag) {
 
 TEST_F(Fakeide, AnItemWithoutActionDoesNothing) {
   // Options, Set Device, its fourth line (key 8): Enter returns to the menu with nothing changed.
-  host::HeadlessHost h(keys("Enter o Down Down Enter Down Down Down Enter"));
+  host::HeadlessHost h(keys("Enter o Down Down Enter Down Down Down Enter"), host::KeptScreens::at_key_waits);
   run(h);
   const auto& screens = h.screens_at_key_waits();
   ASSERT_GE(screens.size(), 2u);
@@ -129,7 +129,7 @@ TEST_F(Fakeide, RunningOutOfMemoryWhileBuildingEndsWithExitCodeOne) {
 }
 
 TEST_F(Fakeide, RunningOutOfMemoryWhileOpeningABoxEndsWithExitCodeOne) {
-  host::HeadlessHost h(keys("Enter Enter Esc"));
+  host::HeadlessHost h(keys("Enter Enter Esc"), host::KeptScreens::at_key_waits);
   h.on_key_wait = [&, armed = false](pc::Machine& machine) mutable {
     if (h.screens_at_key_waits().size() == 2 && !armed) {  // the bar is up: the next box cannot be saved
       machine.heap.fail_allocation(1, true);

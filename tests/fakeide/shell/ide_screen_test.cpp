@@ -96,7 +96,7 @@ TEST(IdeScreen, FunctionKeyRowReadsAsTheLabelsSay) {
 }
 
 TEST(IdeScreen, SplashShowsTheAboutBoxAndWaitsForOneKey) {
-  host::HeadlessHost h(keys("Esc"));
+  host::HeadlessHost h(keys("Esc"), host::KeptScreens::at_key_waits);
   EXPECT_EQ(h.run(splash_then_ide), 0);
   EXPECT_FALSE(h.script_ran_out());
   ASSERT_EQ(h.screens_at_key_waits().size(), 1u);  // exactly one key, and Esc does not end anything
@@ -117,7 +117,7 @@ TEST(IdeScreen, SplashShowsTheAboutBoxAndWaitsForOneKey) {
 }
 
 TEST(IdeScreen, AboutTextIsCentredInTheBox) {
-  host::HeadlessHost h(keys("x"));
+  host::HeadlessHost h(keys("x"), host::KeptScreens::at_key_waits);
   h.run(splash_then_ide);
   const pc::TextScreen& splash = h.screens_at_key_waits().at(0);
   int lines = 0;

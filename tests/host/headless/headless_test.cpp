@@ -50,7 +50,7 @@ TEST(HeadlessHost, KeysTypedDuringADelayWaitInTheBuffer) {
 }
 
 TEST(HeadlessHost, TheEndOfTheScriptSwitchesTheMachineOff) {
-  host::HeadlessHost h(keys("x"));
+  host::HeadlessHost h(keys("x"), host::KeptScreens::at_key_waits);
   int reads = 0;
   const int code = h.run([&](pc::Machine& machine) {
     console::Console con(machine);
@@ -64,6 +64,45 @@ TEST(HeadlessHost, TheEndOfTheScriptSwitchesTheMachineOff) {
   EXPECT_TRUE(h.script_ran_out());
   EXPECT_EQ(reads, 1);
   EXPECT_EQ(h.screens_at_key_waits().size(), 2u);
+}
+
+// Types a long text and marks the screen with the count of keys read, so that every key wait shows a
+// screen of its own.
+int read_and_count(pc::Machine& machine) {
+  console::Console con(machine);
+  for (std::uint8_t count = 0;; ++count) {
+    machine.screen.set_cell(0, 0, {count, 0x07});
+    con.read_key();
+  }
+}
+
+TEST(HeadlessHost, KeepsTheScreensAtKeyWaitsOnlyWhenAsked) {
+  const std::string text(5000, 'x');
+  host::HeadlessHost scripted(keys('"' + text + '"'));
+  EXPECT_EQ(scripted.run(read_and_count), 0);
+  EXPECT_TRUE(scripted.script_ran_out());
+  EXPECT_TRUE(scripted.screens_at_key_waits().empty());
+  EXPECT_EQ(scripted.machine().screen.cell(0, 0).character, 5000 % 256);  // every key was read
+
+  host::HeadlessHost checked(keys("\"abc\""), host::KeptScreens::at_key_waits);
+  checked.run(read_and_count);
+  const auto& screens = checked.screens_at_key_waits();
+  ASSERT_EQ(screens.size(), 4u);  // before each of the three keys, and once the script has run out
+  for (std::size_t i = 0; i < screens.size(); ++i) EXPECT_EQ(screens[i].cell(0, 0).character, i);
+}
+
+TEST(HeadlessHost, AScriptMayWaitADay) {
+  host::HeadlessHost h(keys("wait 1439m x wait 1m y"));
+  std::vector<long> seen_at_s;
+  h.run([&](pc::Machine& machine) {
+    console::Console con(machine);
+    for (;;) {
+      con.read_key();
+      seen_at_s.push_back(static_cast<long>(machine.now().count() / 1'000'000'000));
+    }
+    return 0;
+  });
+  EXPECT_EQ(seen_at_s, (std::vector<long>{86'340, 86'400}));
 }
 
 TEST(HeadlessHost, RecordsTheSpeakerAndRunsTheTimer) {

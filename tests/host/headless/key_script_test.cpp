@@ -60,6 +60,57 @@ TEST(KeyScript, AWaitAtTheEndOnlyLetsTimePass) {
   EXPECT_FALSE(script->keys[1].key);
 }
 
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(KeyScript, WaitsMayAddUpToADay) {
+  // A day is 24 h = 1440 min = 86 400 s = 86 400 000 ms.
+  const std::pair<std::string, long> cases[] = {
+      {"wait 1440m x", 86'400'000},      {"wait 86400s x", 86'400'000},
+      {"wait 86400000ms x", 86'400'000}, {"wait 720m wait 43200s x", 86'400'000},
+      {"wait 1439.5m x", 86'370'000},    {repeated("wait 9m ", 160) + "x", 86'400'000},
+  };
+  for (const auto& [text, waited_ms] : cases) {
+    std::string error;
+    const auto script = host::KeyScript::parse(text, error);
+    ASSERT_TRUE(script) << text.substr(0, 40) << ": " << error;
+    ASSERT_EQ(script->keys.size(), 1u);
+    ASSERT_TRUE(script->keys[0].after);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(*script->keys[0].after).count(),
+              waited_ms)
+        << text.substr(0, 40);
+  }
+  std::string error;
+  const auto spread = host::KeyScript::parse("wait 1000m a wait 400m b wait 40m", error);
+  ASSERT_TRUE(spread) << error;
+  EXPECT_EQ(spread->keys.size(), 3u);
+}
+
+TEST(KeyScript, WaitsBeyondADayAreRefused) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"wait 1441m x", "longer than a day"},
+      {"wait 86400001ms", "longer than a day"},
+      {"wait 86400.001s", "longer than a day"},
+      {"wait 1e300m", "longer than a day"},
+      {"wait infm", "longer than a day"},
+      {"wait 1000000m", "longer than a day"},
+      {"wait 1440m wait 1ms", "add up to more than a day"},
+      {"wait 1000m a wait 400m b wait 41m c", "add up to more than a day"},
+      {repeated("wait 9m ", 161), "add up to more than a day"},
+      // Once a signed 64-bit sum of nanoseconds overflowed here, and the run spun for years of ticks.
+      {repeated("wait 1000000m ", 150) + "x", "longer than a day"},
+      {repeated("wait 1000000m ", 160) + "x", "longer than a day"},
+  };
+  for (const auto& [text, says] : cases) {
+    std::string error;
+    EXPECT_FALSE(host::KeyScript::parse(text, error)) << text.substr(0, 40);
+    EXPECT_NE(error.find(says), std::string::npos) << text.substr(0, 40) << " gave: " << error;
+  }
+}
+
 TEST(KeyScript, BadScriptsSayWhatIsWrong) {
   const std::pair<const char*, const char*> cases[] = {
       {"Down Sideways", "Sideways"}, {"wait", "wait"},           {"wait soon x", "soon"}, {"wait -1s", "-1s"},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -282,7 +283,7 @@ TEST_P(FamilyKeys, NeedsNoTimeoutWhenComplete) {
   // A sequence is known complete at once, and the key after it is not held back.
   ASSERT_FALSE(keys_of(events).empty());
   EXPECT_EQ(keys_of(events).back(), (Keystroke{'z', 0x2C}));
-  EXPECT_FALSE(decoder.waiting());
+  EXPECT_EQ(decoder.timeout(), std::nullopt);
 }
 
 TEST_P(FamilyKeys, ByteByByteGivesTheSameKey) {
@@ -303,16 +304,16 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FamilyKeys, testing::ValuesIn(family_cases))
 TEST(KeyDecoder, EscAloneWaitsForTheTimeout) {
   KeyDecoder decoder;
   EXPECT_TRUE(decoder.feed("\x1b").empty());
-  EXPECT_TRUE(decoder.waiting());
+  EXPECT_EQ(decoder.timeout(), KeyDecoder::escape_timeout);
   EXPECT_EQ(keys_of(decoder.expire()), std::vector<Keystroke>{(Keystroke{0x1B, 0x01})});
-  EXPECT_FALSE(decoder.waiting());
+  EXPECT_EQ(decoder.timeout(), std::nullopt);
 }
 
 TEST(KeyDecoder, EscThenTheRestOfASequenceInALaterRead) {
   KeyDecoder decoder;
   EXPECT_TRUE(decoder.feed("\x1b").empty());
   EXPECT_TRUE(decoder.feed("[1;").empty());
-  EXPECT_TRUE(decoder.waiting());
+  EXPECT_EQ(decoder.timeout(), KeyDecoder::escape_timeout);
   EXPECT_EQ(keys_of(decoder.feed("5A")), std::vector<Keystroke>{ext(0x8D)});
 }
 
@@ -341,7 +342,7 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
     EXPECT_EQ(decode_keys(seq + "k"), std::vector<Keystroke>{(Keystroke{'k', 0x25})}) << hex(seq);
     KeyDecoder decoder;
     EXPECT_TRUE(keys_of(decoder.feed(seq)).empty()) << hex(seq);
-    EXPECT_FALSE(decoder.waiting()) << hex(seq);
+    EXPECT_EQ(decoder.timeout(), std::nullopt) << hex(seq);
   }
 }
 
@@ -429,9 +430,40 @@ TEST(KeyDecoder, PasteArrivesAsTypedCharacters) {
 TEST(KeyDecoder, APasteWaitsForItsEndWithoutTheEscTimeout) {
   KeyDecoder decoder;
   EXPECT_EQ(keys_of(decoder.feed("\x1b[200~ab\x1b[20")), (std::vector<Keystroke>{{'a', 0x1E}, {'b', 0x30}}));
-  EXPECT_FALSE(decoder.waiting());
-  EXPECT_TRUE(decoder.expire().empty());
+  // A paste may pause longer than a sequence does: the Esc timeout runs out before the paste's own.
+  EXPECT_GT(decoder.timeout(), KeyDecoder::escape_timeout);
   EXPECT_EQ(keys_of(decoder.feed("1~\x1b[A")), std::vector<Keystroke>{ext(0x48)});
+}
+
+TEST(KeyDecoder, APasteWithoutItsEndBracketEndsAtItsTimeout) {
+  struct Case {
+    const char* what;
+    std::string pasted;  // after the start bracket, before the paste times out
+    std::string later;
+    std::vector<Keystroke> keys;
+  };
+  const Case cases[] = {
+      {"keys after it",
+       "ab",
+       "\x1b[A\x1bOP\x1b[15~\x1b",
+       {{'a', 0x1E}, {'b', 0x30}, ext(0x48), ext(0x3B), ext(0x3F), {0x1B, 0x01}}},
+      {"an Esc that waited for the end bracket", "a\x1b", "\x1b[B", {{'a', 0x1E}, {0x1B, 0x01}, ext(0x50)}},
+      {"an end bracket cut short", "a\x1b[20", "\x1b[B", {{'a', 0x1E}, ext(0x50)}},
+      {"an end bracket too late", "a", "\x1b[201~\x1b[B", {{'a', 0x1E}, ext(0x50)}},
+      {"a character cut short", "a\xd0", "x", {{'a', 0x1E}, {'x', 0x2D}}},
+      {"nothing pasted", "", "\x1b[C", {ext(0x4D)}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    std::vector<Keystroke> keys = keys_of(decoder.feed("\x1b[200~" + c.pasted));
+    EXPECT_EQ(decoder.timeout(), KeyDecoder::paste_timeout) << c.what;
+    const auto at_timeout = keys_of(decoder.expire());
+    keys.insert(keys.end(), at_timeout.begin(), at_timeout.end());
+    EXPECT_EQ(decoder.timeout(), std::nullopt) << c.what;
+    const auto after = keys_of(decode_all(decoder, c.later));
+    keys.insert(keys.end(), after.begin(), after.end());
+    EXPECT_EQ(keys, c.keys) << c.what;
+  }
 }
 
 TEST(KeyDecoder, RepliesAreNoKeys) {
@@ -464,7 +496,7 @@ TEST(KeyDecoder, TerminfoKeysComeFirst) {
   EXPECT_EQ(keys_of(decode_all(decoder, "\x7f")), std::vector<Keystroke>{(Keystroke{0x08, 0x0E})});
   // A prefix of a terminfo key waits for the rest.
   EXPECT_TRUE(decoder.feed("\x1b!").empty());
-  EXPECT_TRUE(decoder.waiting());
+  EXPECT_EQ(decoder.timeout(), KeyDecoder::escape_timeout);
   EXPECT_EQ(keys_of(decoder.feed("a")), std::vector<Keystroke>{ext(0x3B)});
   // Without the entry, Esc ! is Alt-! (no key) and the a is typed.
   EXPECT_EQ(decode_keys("\x1b!a"), std::vector<Keystroke>{(Keystroke{'a', 0x1E})});
