@@ -47,10 +47,7 @@ void ascii_gag(console::Console& con) {
     con.write_char(key);
   } while (key != enter);
 
-  set_colours(con, 7, 1);
-  con.set_window(6, 10, 77, 12);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, 6, 10, 77, 12, 7, 1);
 }
 
 }  // namespace fakeide

@@ -27,10 +27,7 @@ constexpr std::uint8_t enter = 13;
 }  // namespace
 
 void not_far_dialog(console::Console& con) {
-  set_colours(con, 0, 7);
-  con.set_window(20, 10, 44, 13);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, 20, 10, 44, 13, 0, 7);
   draw_frame(con, 20, 10, 44, 13, 2, 'a', 0, 0);
   con.move_cursor(22, 10);
   con.write_text(question);

@@ -52,10 +52,7 @@ void set_path_gag(console::Console& con) {
   con.write_text(refusal);
   con.read_key();
 
-  con.set_window(19, 11, 65, 13);
-  set_colours(con, 7, 1);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, 19, 11, 65, 13, 7, 1);
 }
 
 }  // namespace fakeide

@@ -86,9 +86,7 @@ void user_runs_gag(console::Console& con) {
   con.write_int(seconds_shown, 0);
   con.write_text(seconds_unit);
 
-  con.set_window(9, 11, 70, 23);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, 9, 11, 70, 23, 15, 12);
   set_colours(con, 0, 12);
   draw_frame(con, 9, 11, 70, 23, 1, 'a', 0, 0);
   set_colours(con, 15, 12);
@@ -106,10 +104,7 @@ void user_runs_gag(console::Console& con) {
 
   con.read_key();
 
-  con.set_window(9, 8, 70, 23);
-  set_colours(con, 7, 1);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, 9, 8, 70, 23, 7, 1);
 }
 
 }  // namespace fakeide
