@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "console/keys.h"
 #include "fakeide/frame/frame.h"
 #include "pc/cp866.h"
 
@@ -60,8 +61,6 @@ constexpr std::array<OutputRow, 4> output_rows = {{
     {20, 2, 35},   // suits
 }};
 
-constexpr std::uint8_t enter = 13;
-
 }  // namespace
 
 void user_runs_gag(console::Console& con) {
@@ -73,7 +72,7 @@ void user_runs_gag(console::Console& con) {
   con.write_text(run_away);
 
   const pc::TimeOfDay start = con.get_time();
-  while (con.read_key() != enter) {
+  while (con.read_key() != console::key::enter) {
   }
   const pc::TimeOfDay end = con.get_time();
   const long minutes_shown = std::labs(long{start.minute} - long{end.minute});

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/keys.h"
+#include "fakeide/tree/menu_keys.h"
 #include "pc/cp866.h"
 #include "tests/support/rig.h"
 
@@ -21,6 +23,7 @@ using fakeide::menu::Orientation;
 using fakeide::menu::SubMenu;
 constexpr Orientation V = Orientation::vertical;
 constexpr Orientation H = Orientation::horizontal;
+namespace keys = fakeide::menu_keys;
 
 enum class Frame { none, single, twin };
 
@@ -504,20 +507,25 @@ TEST_P(Roads, LeadToTheirKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     MenuTree, Roads,
-    ::testing::Values(Road{"esc_on_the_bar", {esc}, 1, 27},
-                      Road{"edit_then_the_first_item", {ch('e'), enter}, 22, 13},
-                      Road{"compile_yes_then_exe", {ch('c'), enter, enter}, 80, 13},
-                      Road{"compile_yes_then_bat_by_its_letter", {ch('c'), enter, ch('b')}, 82, 13},
-                      Road{"compile_no", {ch('c'), down, enter}, 33, 13},
-                      Road{"file_information_line_13", {enter, enter, up, enter}, 22, 13},
-                      Road{"file_recipe_line_11", {enter, down, enter, up, up, up, enter}, 33, 13},
-                      Road{"run_me", {ch('r'), down, enter}, 44, 13},
-                      Road{"options_set_path", {ch('o'), down, enter}, 41, 13},
-                      Road{"break_watch_small_ben", {ch('b'), up, enter}, 58, 13},
-                      Road{"editors_fifth_opens_nothing",
-                           {right, enter, down, enter, down, down, down, down, enter},
-                           0,
-                           13}),
+    ::testing::Values(
+        Road{"esc_on_the_bar", {esc}, 1, console::key::esc},
+        Road{"edit_then_the_first_item", {ch('e'), enter}, keys::edit, console::key::enter},
+        Road{"compile_yes_then_exe", {ch('c'), enter, enter}, keys::compile_target(1), console::key::enter},
+        Road{"compile_yes_then_bat_by_its_letter",
+             {ch('c'), enter, ch('b')},
+             keys::compile_target(3),
+             console::key::enter},
+        Road{"compile_no", {ch('c'), down, enter}, keys::ascii, console::key::enter},
+        Road{"file_information_line_13", {enter, enter, up, enter}, keys::edit, console::key::enter},
+        Road{
+            "file_recipe_line_11", {enter, down, enter, up, up, up, enter}, keys::ascii, console::key::enter},
+        Road{"run_me", {ch('r'), down, enter}, keys::screen_runs, console::key::enter},
+        Road{"options_set_path", {ch('o'), down, enter}, keys::set_path, console::key::enter},
+        Road{"break_watch_small_ben", {ch('b'), up, enter}, keys::small_ben, console::key::enter},
+        Road{"editors_fifth_opens_nothing",
+             {right, enter, down, enter, down, down, down, down, enter},
+             0,
+             console::key::enter}),
     [](const ::testing::TestParamInfo<Road>& road) { return std::string(road.param.name); });
 
 }  // namespace
