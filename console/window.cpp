@@ -11,6 +11,11 @@ namespace {
 
 constexpr std::uint8_t blank = ' ';
 
+// An attribute byte: bits 0-3 the foreground, 4-6 the background, 7 blink.
+constexpr std::uint8_t foreground_bits = 0x0F;
+constexpr std::uint8_t background_bits = 0x70;
+constexpr std::uint8_t blink_bit = 0x80;
+
 }  // namespace
 
 Console::Console(pc::Machine& machine) : machine_(machine) {
@@ -66,13 +71,13 @@ void Console::scroll_window_up(int first_row) {
 // --- attribute -----------------------------------------------------------------------------------
 
 void Console::set_text_colour(std::uint8_t value) {
-  const std::uint8_t background = attribute_ & 0x70;
-  attribute_ = value >= 16 ? static_cast<std::uint8_t>(background | (value & 0x0F) | 0x80)
+  const std::uint8_t background = attribute_ & background_bits;
+  attribute_ = value >= 16 ? static_cast<std::uint8_t>(background | (value & foreground_bits) | blink_bit)
                            : static_cast<std::uint8_t>(background | value);
 }
 
 void Console::set_back_colour(std::uint8_t value) {
-  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x8F) | ((value & 7) << 4));
+  attribute_ = static_cast<std::uint8_t>((attribute_ & ~background_bits) | ((value & 7) << 4));
 }
 
 // --- output --------------------------------------------------------------------------------------
