@@ -21,8 +21,9 @@ struct Action {
   void (*run)(console::Console& con, std::int32_t menu_key);
 };
 
-// Menu keys and their gags; every key not listed does nothing.
 namespace keys = menu_keys;
+
+// Menu keys and their gags; every key not listed does nothing.
 constexpr std::array<Action, 10> actions = {{
     {keys::edit, keys::edit, [](console::Console& con, std::int32_t) { edit_gag(con, 10, 15); }},
     {keys::ascii, keys::ascii, [](console::Console& con, std::int32_t) { ascii_gag(con); }},
