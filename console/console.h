@@ -1,6 +1,9 @@
 // Text console services on a pc::Machine: a window, a current attribute, teletype output, keys with the
-// pending scan code, delays, the speaker, the DOS clock, the environment and the path search; and the
-// absolute cell operations that the menu engine draws with.
+// pending scan code, delays, the speaker, the DOS clock, the environment, the path search and the writing
+// of a file; and the absolute cell operations that the menu engine draws with.
+//
+// One class, its members defined by concern: window.cpp (window, attribute and output), keys.cpp,
+// sound.cpp, time_and_environment.cpp, cells.cpp (absolute cells and the cursor) and files.cpp.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +41,8 @@ class Console {
   pc::Machine& machine() { return machine_; }
   pc::Heap& heap() { return machine_.heap; }
 
+  // --- window and output (window.cpp) ---
+
   // Window and cursor; positions are window-relative and 1-based.
   void move_cursor(int column, int row);
   void set_window(int left, int top, int right, int bottom);
@@ -52,8 +57,8 @@ class Console {
   void set_back_colour(std::uint8_t value);
   void set_attribute(std::uint8_t value) { attribute_ = value; }
   std::uint8_t attribute() const { return attribute_; }
-  void raise_intensity() { attribute_ |= 0x08; }
-  void lower_intensity() { attribute_ &= static_cast<std::uint8_t>(~0x08); }
+  void raise_intensity() { attribute_ |= intensity_bit; }
+  void lower_intensity() { attribute_ &= static_cast<std::uint8_t>(~intensity_bit); }
 
   // Output at the cursor in the current attribute; CR, LF, BS and BEL act as on a terminal.
   void write_text(std::string_view text);
@@ -62,37 +67,50 @@ class Console {
   void write_real(double value, int width, int decimals);
   void write_line();
 
-  // Keys.
+  // --- keys (keys.cpp); their codes are in console/keys.h ---
+
   std::uint8_t read_key();
   bool key_pressed();
   pc::Keystroke read_keystroke();
 
-  // Cursor visibility.
-  void hide_cursor();
-  void show_cursor();
+  // --- sound (sound.cpp) ---
 
-  // Time and sound.
-  void delay_ms(long milliseconds);
   void speaker_on(unsigned frequency_hz);
   void speaker_off();
+
+  // --- time and environment (time_and_environment.cpp) ---
+
+  void delay_ms(long milliseconds);
   pc::TimeOfDay get_time();
-
-  // The process environment and file system.
   std::string get_env(std::string_view name) const;
-  std::string find_on_path(std::string_view name, std::string_view list) const;
 
-  // Absolute cell operations.
+  // --- files (files.cpp) ---
+
+  std::string find_on_path(std::string_view name, std::string_view list) const;
+  // Creates the file `name`, or replaces what an existing one holds, with `bytes`; true when all of them
+  // were written. A name that is a symbolic link, a FIFO, a device or a directory, a file with a second
+  // link, and an existing file without write permission for its owner are left as they are; a file that
+  // the call itself creates takes mode 0666 less the umask.
+  [[nodiscard]] bool write_file(std::string_view name, std::string_view bytes);
+
+  // --- absolute cells and the cursor (cells.cpp) ---
+
   int screen_columns() const { return pc::text_columns; }
   int screen_rows() const { return pc::text_rows; }
   void write_at(std::string_view text, int row, int column, std::uint8_t attribute);
   std::optional<CellBuffer> save_rectangle(int left, int top, int right, int bottom);
   void restore_rectangle(int left, int top, int right, int bottom, CellBuffer buffer);
   std::uint8_t adjust_colour(std::uint8_t attribute) const;
+  void hide_cursor();
+  void show_cursor();
   void place_cursor(int column, int row);
   CursorState cursor_state() const;
   void restore_cursor_state(const CursorState& state);
 
  private:
+  // Bit 3 of an attribute: the bright half of the sixteen foreground colours.
+  static constexpr std::uint8_t intensity_bit = 0x08;
+
   void put_glyph(std::uint8_t ch);
   void line_feed();
   void scroll_window_up(int first_row);

@@ -1,5 +1,7 @@
 #include "pc/machine.h"
 
+#include "pc/cursor_shape.h"
+
 namespace pc {
 
 std::uint8_t Machine::in(Port port) const {
@@ -33,7 +35,7 @@ void Machine::set_video_mode(std::uint8_t mode) {
   if ((mode & 0x80) == 0) screen.fill({' ', 0x07});
   screen.cursor_column = 0;
   screen.cursor_row = 0;
-  screen.cursor_shape = screen.video_mode == 7 ? CursorShape{11, 12} : CursorShape{6, 7};
+  screen.cursor_shape = normal_cursor_shape(screen.video_mode);
 }
 
 void Machine::set_time_of_day_at_power_on(Nanos since_midnight) {

@@ -28,6 +28,14 @@ void set_colours(console::Console& con, std::uint8_t foreground, std::uint8_t ba
   con.set_back_colour(background);
 }
 
+void clear_box(console::Console& con, int left, int top, int right, int bottom, std::uint8_t foreground,
+               std::uint8_t background) {
+  con.set_window(left, top, right, bottom);
+  set_colours(con, foreground, background);
+  con.clear_window();
+  con.set_window(1, 1, con.screen_columns(), con.screen_rows());
+}
+
 void draw_frame(console::Console& con, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
                 std::uint8_t style, std::uint8_t kind, std::uint8_t shadow, std::uint8_t shadow_colour) {
   // A box without inside would make the 8-bit counts below wrap into runs of some 250 characters.

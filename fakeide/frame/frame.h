@@ -19,6 +19,11 @@ void set_colours(console::Console& con, std::uint8_t foreground, std::uint8_t ba
 void draw_frame(console::Console& con, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
                 std::uint8_t style, std::uint8_t kind, std::uint8_t shadow, std::uint8_t shadow_colour);
 
+// Blanks the box from (left, top) to (right, bottom), absolute, in set_colours(foreground, background)
+// through a window of its size, then gives the full screen back as the window, the cursor at its top left.
+void clear_box(console::Console& con, int left, int top, int right, int bottom, std::uint8_t foreground,
+               std::uint8_t background);
+
 // An exact copy of the 4000 bytes of the text screen.
 using ScreenBuffer = std::array<std::uint8_t, 4000>;
 void save_screen(console::Console& con, ScreenBuffer& buffer);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/keys.h"
 #include "fakeide/frame/frame.h"
 #include "pc/cp866.h"
 
@@ -18,8 +19,6 @@ constexpr auto answer_in_ascii = " Введите ответ в кодах ASCII
 static_assert(answer_in_ascii.size() == 30);
 constexpr std::string_view input_field = "                           ";
 static_assert(input_field.size() == 27);
-
-constexpr std::uint8_t enter = 13;
 
 }  // namespace
 
@@ -45,12 +44,9 @@ void ascii_gag(console::Console& con) {
     key = con.read_key();
     con.move_cursor(position, 11);
     con.write_char(key);
-  } while (key != enter);
+  } while (key != console::key::enter);
 
-  set_colours(con, 7, 1);
-  con.set_window(6, 10, 77, 12);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, 6, 10, 77, 12, 7, 1);
 }
 
 }  // namespace fakeide

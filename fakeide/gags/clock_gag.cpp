@@ -62,10 +62,7 @@ void clock_gag(console::Console& con, std::uint8_t column, std::uint8_t row, std
   con.hide_cursor();
   show_clock_face(con, column, row);
   play_chime(con, pattern);
-  set_colours(con, 0, 1);
-  con.set_window(column - 1, row, column + 14, row + 2);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, column - 1, row, column + 14, row + 2, 0, 1);
 }
 
 void show_clock_face(console::Console& con, std::uint8_t column, std::uint8_t row) {

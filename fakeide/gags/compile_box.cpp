@@ -48,10 +48,7 @@ void show_compile_box(console::Console& con, std::string_view file_name) {
   const std::string_view name = file_name.substr(0, std::min(file_name.size(), short_string_capacity));
   con.hide_cursor();
 
-  set_colours(con, 0, 7);
-  con.set_window(20, 7, 60, 20);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, 20, 7, 60, 20, 0, 7);
   draw_frame(con, 20, 7, 60, 20, 2, 'a', 0, 0);
 
   for (const BoxText& line : box_texts) {

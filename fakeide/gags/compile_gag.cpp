@@ -1,9 +1,5 @@
 #include "fakeide/gags/compile_gag.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <string>
@@ -53,21 +49,6 @@ using SavedBand = std::array<std::uint8_t, band_bytes>;
 
 constexpr std::uint8_t capital_m = 'M';
 
-// Creates or replaces the file and writes the congratulation; every failure is silent. The write stays
-// in a file of the current directory's own: the open follows no symbolic link and does not block on a
-// FIFO, and a name that is not a regular file, or one with a second (hard) link, is left as it is.
-void write_congratulation(const std::string& file_name) {
-  const int fd = ::open(file_name.c_str(), O_CREAT | O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return;
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
-      ::ftruncate(fd, 0) == 0) {
-    const ssize_t written = ::write(fd, file_content.bytes.data(), file_content.size());
-    static_cast<void>(written);
-  }
-  ::close(fd);
-}
-
 }  // namespace
 
 void compile_gag(console::Console& con, std::uint8_t target) {
@@ -81,7 +62,8 @@ void compile_gag(console::Console& con, std::uint8_t target) {
 
   const std::string file_name = std::string(file_name_stem) + std::string(entry->extension);
   show_compile_box(con, file_name);
-  write_congratulation(file_name);
+  // Whatever goes wrong with the file, the compiler still succeeds.
+  static_cast<void>(con.write_file(file_name, file_content));
 
   con.move_cursor(21, 19);
   set_colours(con, 15, 1);

@@ -40,10 +40,7 @@ void edit_gag(console::Console& con, std::uint8_t column, std::uint8_t row) {
 }
 
 void edit_gag(console::Console& con, std::uint8_t column, std::uint8_t row, const FileSearch& search) {
-  con.set_window(column, row, column + 62, row + 2);
-  set_colours(con, 15, 4);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, column, row, column + 62, row + 2, 15, 4);
   con.move_cursor(column + 1, row + 1);
   con.write_text(being_edited);
   draw_frame(con, column, row, static_cast<std::uint8_t>(column + 62), static_cast<std::uint8_t>(row + 2), 2,
@@ -55,10 +52,7 @@ void edit_gag(console::Console& con, std::uint8_t column, std::uint8_t row, cons
     con.delay_ms(step.pause_ms);
   }
 
-  set_colours(con, 0, 1);
-  con.set_window(column, row, column + 62, row + 2);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, column, row, column + 62, row + 2, 0, 1);
 }
 
 }  // namespace fakeide

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "console/keys.h"
 #include "fakeide/frame/frame.h"
 #include "pc/cp866.h"
 
@@ -18,19 +19,10 @@ static_assert(first_answer.size() == 23);
 constexpr auto second_answer = "     Нет, недалеко     "_cp866;
 static_assert(second_answer.size() == 23);
 
-// read_key hands out the scan code of Up (48h) and Down (50h) after their zero byte, so the capital
-// letters H and P, which have the same codes, toggle the highlight too.
-constexpr std::uint8_t scan_code_up = 0x48;
-constexpr std::uint8_t scan_code_down = 0x50;
-constexpr std::uint8_t enter = 13;
-
 }  // namespace
 
 void not_far_dialog(console::Console& con) {
-  set_colours(con, 0, 7);
-  con.set_window(20, 10, 44, 13);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, 20, 10, 44, 13, 0, 7);
   draw_frame(con, 20, 10, 44, 13, 2, 'a', 0, 0);
   con.move_cursor(22, 10);
   con.write_text(question);
@@ -47,7 +39,9 @@ void not_far_dialog(console::Console& con) {
   std::uint8_t key = 0;
   do {
     key = con.read_key();
-    if (key == scan_code_down || key == scan_code_up) {
+    // read_key hands out the scan code of Up (48h) and Down (50h) after their zero byte, so the capital
+    // letters H and P, which have the same codes, toggle the highlight too.
+    if (key == console::scan_code::down || key == console::scan_code::up) {
       v = static_cast<std::uint8_t>(7 - v);
       set_colours(con, static_cast<std::uint8_t>(7 - v), v);
       con.move_cursor(21, 12);
@@ -56,7 +50,7 @@ void not_far_dialog(console::Console& con) {
       con.move_cursor(21, 11);
       con.write_text(first_answer);
     }
-  } while (key != enter);
+  } while (key != console::key::enter);
 }
 
 }  // namespace fakeide

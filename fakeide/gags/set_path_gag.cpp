@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/keys.h"
 #include "fakeide/frame/frame.h"
 #include "pc/cp866.h"
 
@@ -18,8 +19,6 @@ constexpr std::string_view input_field = "                              ";
 static_assert(input_field.size() == 30);
 constexpr auto refusal = " Нет, товарищ... Мы пойдем другим путем !!!  "_cp866;
 static_assert(refusal.size() == 45);
-
-constexpr std::uint8_t enter = 13;
 
 }  // namespace
 
@@ -44,7 +43,7 @@ void set_path_gag(console::Console& con) {
     con.write_char(key);
     ++position;
     if (position == 32) position = 31;
-  } while (key != enter);
+  } while (key != console::key::enter);
 
   con.move_cursor(20, 12);
   set_colours(con, 4, 7);
@@ -52,10 +51,7 @@ void set_path_gag(console::Console& con) {
   con.write_text(refusal);
   con.read_key();
 
-  con.set_window(19, 11, 65, 13);
-  set_colours(con, 7, 1);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, 19, 11, 65, 13, 7, 1);
 }
 
 }  // namespace fakeide

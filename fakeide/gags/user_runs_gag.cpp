@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "console/keys.h"
 #include "fakeide/frame/frame.h"
 #include "pc/cp866.h"
 
@@ -60,8 +61,6 @@ constexpr std::array<OutputRow, 4> output_rows = {{
     {20, 2, 35},   // suits
 }};
 
-constexpr std::uint8_t enter = 13;
-
 }  // namespace
 
 void user_runs_gag(console::Console& con) {
@@ -73,7 +72,7 @@ void user_runs_gag(console::Console& con) {
   con.write_text(run_away);
 
   const pc::TimeOfDay start = con.get_time();
-  while (con.read_key() != enter) {
+  while (con.read_key() != console::key::enter) {
   }
   const pc::TimeOfDay end = con.get_time();
   const long minutes_shown = std::labs(long{start.minute} - long{end.minute});
@@ -86,9 +85,7 @@ void user_runs_gag(console::Console& con) {
   con.write_int(seconds_shown, 0);
   con.write_text(seconds_unit);
 
-  con.set_window(9, 11, 70, 23);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, 9, 11, 70, 23, 15, 12);
   set_colours(con, 0, 12);
   draw_frame(con, 9, 11, 70, 23, 1, 'a', 0, 0);
   set_colours(con, 15, 12);
@@ -106,10 +103,7 @@ void user_runs_gag(console::Console& con) {
 
   con.read_key();
 
-  con.set_window(9, 8, 70, 23);
-  set_colours(con, 7, 1);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, 9, 8, 70, 23, 7, 1);
 }
 
 }  // namespace fakeide

@@ -2,6 +2,7 @@
 // levels, until an item is chosen or Esc is pressed on the bar.
 #include <optional>
 
+#include "console/keys.h"
 #include "fakeide/menu/hot_letters.h"
 #include "fakeide/menu/key_matcher.h"
 #include "fakeide/menu/menu.h"
@@ -123,7 +124,7 @@ struct Engine::Run {
         action = Action::finish;
       } else if (read.command == Command::plain) {
         const std::uint8_t typed = last_key;
-        last_key = 13;
+        last_key = console::key::enter;
         if (Item* hot = find_hot_item(level(), typed)) {
           engine.move_highlight(level(), level().current_item, hot);
           action = Action::select;

@@ -40,12 +40,19 @@ ItemLayout Engine::item_layout(const SubMenu& sub, const Item& item) const {
 
 void Engine::show_submenu(SubMenu& sub) {
   clamp_edges(sub);
+  if (!save_under(sub)) return;
+  fill_body(sub);
+  draw_outline(sub);
+  for (Item* item = sub.first_item; item; item = item->next) draw_item(sub, *item);
+}
+
+bool Engine::save_under(SubMenu& sub) {
   const int columns = console_.screen_columns();
   if (sub.help_row != 0) {
     auto saved = console_.save_rectangle(1, sub.help_row, columns, sub.help_row);
     if (!saved) {
       failed_ = true;
-      return;
+      return false;
     }
     sub.saved_help_row = std::move(*saved);
     console_.write_at(std::string(static_cast<std::size_t>(columns), ' '), sub.help_row, 1,
@@ -54,41 +61,44 @@ void Engine::show_submenu(SubMenu& sub) {
   auto saved = console_.save_rectangle(sub.left, sub.top, sub.right, sub.bottom);
   if (!saved) {
     failed_ = true;
-    return;
+    return false;
   }
   sub.saved_screen = std::move(*saved);
+  return true;
+}
 
+void Engine::fill_body(const SubMenu& sub) {
   // A box that starts right of or below the screen's last cell is empty once clamped.
   const int width = sub.right - sub.left + 1;
-  if (width > 0) {
-    const std::string blanks(static_cast<std::size_t>(width), ' ');
-    const std::uint8_t body = console_.adjust_colour(sub.colour(ColourRole::body_colour));
-    for (int row = sub.top; row <= sub.bottom; ++row) console_.write_at(blanks, row, sub.left, body);
+  if (width <= 0) return;
+  const std::string blanks(static_cast<std::size_t>(width), ' ');
+  const std::uint8_t body = console_.adjust_colour(sub.colour(ColourRole::body_colour));
+  for (int row = sub.top; row <= sub.bottom; ++row) console_.write_at(blanks, row, sub.left, body);
+}
+
+void Engine::draw_outline(const SubMenu& sub) {
+  const int width = sub.right - sub.left + 1;
+  if (width <= 0 || sub.bottom < sub.top || sub.unframed) return;
+  const auto [top_left, bottom_left, top_right, bottom_right, horizontal, vertical] = sub.frame_chars;
+  const std::uint8_t frame = console_.adjust_colour(sub.colour(ColourRole::frame_colour));
+  // A box one column wide has room for its left corners only; the right ones would land past its edge.
+  auto edge = [&, horizontal = horizontal](std::uint8_t first, std::uint8_t last) {
+    std::string line(1, static_cast<char>(first));
+    if (width >= 2)
+      line += std::string(static_cast<std::size_t>(width - 2), static_cast<char>(horizontal)) +
+              static_cast<char>(last);
+    return line;
+  };
+  console_.write_at(edge(top_left, top_right), sub.top, sub.left, frame);
+  for (int row = sub.top + 1; row < sub.bottom; ++row) {
+    console_.write_at(std::string(1, static_cast<char>(vertical)), row, sub.left, frame);
+    console_.write_at(std::string(1, static_cast<char>(vertical)), row, sub.right, frame);
   }
-  if (width > 0 && sub.bottom >= sub.top && !sub.unframed) {
-    const auto [top_left, bottom_left, top_right, bottom_right, horizontal, vertical] = sub.frame_chars;
-    const std::uint8_t frame = console_.adjust_colour(sub.colour(ColourRole::frame_colour));
-    // A box one column wide has room for its left corners only; the right ones would land past its edge.
-    auto edge = [&, horizontal = horizontal](std::uint8_t first, std::uint8_t last) {
-      std::string line(1, static_cast<char>(first));
-      if (width >= 2)
-        line += std::string(static_cast<std::size_t>(width - 2), static_cast<char>(horizontal)) +
-                static_cast<char>(last);
-      return line;
-    };
-    console_.write_at(edge(top_left, top_right), sub.top, sub.left, frame);
-    for (int row = sub.top + 1; row < sub.bottom; ++row) {
-      console_.write_at(std::string(1, static_cast<char>(vertical)), row, sub.left, frame);
-      console_.write_at(std::string(1, static_cast<char>(vertical)), row, sub.right, frame);
-    }
-    console_.write_at(edge(bottom_left, bottom_right), sub.bottom, sub.left, frame);
-    if (sub.header) {
-      const std::string header = sub.header->substr(0, static_cast<std::size_t>(width));
-      console_.write_at(header, sub.top, sub.left + (width - static_cast<int>(header.size())) / 2,
-                        console_.adjust_colour(sub.colour(ColourRole::header_colour)));
-    }
-  }
-  for (Item* item = sub.first_item; item; item = item->next) draw_item(sub, *item);
+  console_.write_at(edge(bottom_left, bottom_right), sub.bottom, sub.left, frame);
+  if (!sub.header) return;
+  const std::string header = sub.header->substr(0, static_cast<std::size_t>(width));
+  console_.write_at(header, sub.top, sub.left + (width - static_cast<int>(header.size())) / 2,
+                    console_.adjust_colour(sub.colour(ColourRole::header_colour)));
 }
 
 void Engine::hide_submenu(SubMenu& sub) {

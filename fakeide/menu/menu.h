@@ -130,6 +130,12 @@ class Engine {
   // Cuts the right and bottom edges at the last screen column and row.
   void clamp_edges(SubMenu& sub) const;
   void set_edges(SubMenu& sub, int right, int bottom) const;
+  // The three steps of show_submenu: keep the cells under the box and its help row (false, with
+  // menu_failed set, when there is no memory for them), blank the box in its body colour, and draw its
+  // frame and header.
+  bool save_under(SubMenu& sub);
+  void fill_body(const SubMenu& sub);
+  void draw_outline(const SubMenu& sub);
   // The hook of the menu that `sub` belongs to, or none.
   const TextHook* text_hook_of(const SubMenu& sub) const;
 

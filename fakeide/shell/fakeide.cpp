@@ -1,6 +1,7 @@
 #include "fakeide/shell/fakeide.h"
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "fakeide/menu/menu.h"
 #include "fakeide/shell/dispatch.h"
 #include "fakeide/shell/farewell.h"
@@ -8,10 +9,6 @@
 #include "fakeide/tree/menu_tree.h"
 
 namespace fakeide {
-
-namespace {
-constexpr std::uint8_t esc = 27;
-}
 
 int run_fakeide(pc::Machine& machine) {
   console::Console con(machine);
@@ -31,7 +28,7 @@ int run_fakeide(pc::Machine& machine) {
     const std::int32_t menu_key = engine.menu_choose(menu, last_key);
     if (engine.menu_failed()) throw pc::PowerOff(1, "fakeide: out of memory while showing a menu box");
     dispatch_menu_key(con, menu_key);
-  } while (last_key != esc);
+  } while (last_key != console::key::esc);
 
   show_farewell(con);
   con.show_cursor();

@@ -86,13 +86,8 @@ void paint_status_line(console::Console& con) {
 void show_splash(console::Console& con) {
   set_colours(con, 0, 0);
   con.clear_window();
-  set_colours(con, 1, 1);
-  con.set_window(1, 2, 80, 25);
-  con.clear_window();
-  con.set_window(1, 2, 80, 2);
-  set_colours(con, 0, 15);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, 1, 2, 80, 25, 1, 1);
+  clear_box(con, 1, 2, 80, 2, 0, 15);
 
   set_colours(con, 15, 0);
   write_at_cursor(con, bar_words[0]);
@@ -105,10 +100,7 @@ void show_splash(console::Console& con) {
   paint_status_line(con);
   con.delay_ms(500);
 
-  con.set_window(about_left, 8, about_left + about_width - 1, 16);
-  set_colours(con, 0, 15);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, about_left, 8, about_left + about_width - 1, 16, 0, 15);
   for (const AboutLine& line : about_lines) {
     con.move_cursor(about_left + (about_width - static_cast<int>(line.text.size())) / 2, line.row);
     con.write_text(line.text);
@@ -119,10 +111,7 @@ void show_splash(console::Console& con) {
 }
 
 void paint_ide_screen(console::Console& con) {
-  set_colours(con, 1, 1);
-  con.set_window(1, 3, 80, 25);
-  con.clear_window();
-  con.set_window(1, 1, 80, 25);
+  clear_box(con, 1, 3, 80, 25, 1, 1);
   paint_status_line(con);
   paint_function_key_row(con);
 }

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "fakeide/tree/menu_keys.h"
 #include "pc/cp866.h"
 
 namespace fakeide {
@@ -14,6 +15,7 @@ namespace fakeide {
 namespace {
 
 using pc::operator""_cp866;
+namespace keys = menu_keys;
 using menu::Orientation;
 constexpr Orientation vertical = Orientation::vertical;
 constexpr Orientation horizontal = Orientation::horizontal;
@@ -118,7 +120,7 @@ constexpr std::array<Box, 34> boxes = {{
          {2, 1, 0, "Рецепт приготовления"_cp866, 4},
          {3, 1, 0, "Компоненты"_cp866, 5},
      }},
-    // 3: the dictionary entry.
+    // 3: the dictionary entry; its lines number on from 10, and the last one's number is the edit key.
     {{17, 7, 0, vertical, single_line, colours(0x2F'2F'2F'2F'2F'70'70'00), {}, 49},
      {
          {1, 3, 10, "  ФИЛЕ НАТУРАЛЬНОЕ          "_cp866, none, 28},
@@ -133,9 +135,9 @@ constexpr std::array<Box, 34> boxes = {{
          {10, 4, 19, "   мышцы, отделённые от костей тушки;"_cp866, none, 37},
          {11, 1, 20, blanks<25>(), none, 25},
          {12, 18, 21, "                 Энциклопедический словарь "_cp866, none, 43},
-         {13, 23, 22, "                      М.: 1956 г., стр 511"_cp866, none, 42},
+         {13, 23, keys::edit, "                      М.: 1956 г., стр 511"_cp866, none, 42},
      }},
-    // 4: the recipe.
+    // 4: the recipe; its lines number on from 23, and line 11's number is the ASCII key.
     {{19, 8, 0, vertical, single_line, colours(0x2F'70'2F'2F'2F'70'70'00), {}, 0},
      {
          {1, 4, 23, "   ФИЛЕ :"_cp866, none, 9},
@@ -148,7 +150,7 @@ constexpr std::array<Box, 34> boxes = {{
          {8, 1, 30, "соком и растопленным сливочным маслом,"_cp866, none, 38},
          {9, 1, 31, "с жареным картофелем либо сложным"_cp866, none, 33},
          {10, 1, 32, "гарниром."_cp866, none, 9},
-         {11, 1, 33, blanks<28>(), none, 28},
+         {11, 1, keys::ascii, blanks<28>(), none, 28},
          {12, 22, 34, "                     \"Кулинария\""_cp866, none, 32},
          {13, 18, 35, "                 Л.: 1961 г., стр 137"_cp866, none, 37},
      }},
@@ -164,7 +166,7 @@ constexpr std::array<Box, 34> boxes = {{
     // 6: Edit.
     {{15, 4, 1, vertical, single_line, colours(0x70'07'70'0F'70'0F'70'00), {}, 0},
      {
-         {1, 1, 22, "Редактирование"_cp866},
+         {1, 1, keys::edit, "Редактирование"_cp866},
          {2, 1, 0, "Выбор готовых  EDIT-оров"_cp866, 7},
      }},
     // 7: the editors.
@@ -191,34 +193,34 @@ constexpr std::array<Box, 34> boxes = {{
     // 13: Run.
     {{23, 4, 1, vertical, single_line, colours(0x70'70'70'0F'70'0F'70'00), " Кто убегает ?"_cp866, 0},
      {
-         {1, 1, 45, "Наверное, Вы"_cp866},
-         {2, 1, 44, "Наверное, Я"_cp866},
+         {1, 1, keys::user_runs, "Наверное, Вы"_cp866},
+         {2, 1, keys::screen_runs, "Наверное, Я"_cp866},
      }},
     // 14: Compile.
     {{31, 4, 1, vertical, single_line, colours(0x70'70'70'0F'70'0F'70'00), "Компильнемся ?"_cp866, 0},
      {
          {1, 6, 0, "     Да !     "_cp866, 15},
-         {2, 6, 33, "     Нет!     "_cp866},
+         {2, 6, keys::ascii, "     Нет!     "_cp866},
      }},
     // 15: the compile targets.
     {{30, 5, 1, vertical, single_line, colours(0x30'3F'30'0F'30'07'70'00), "Компиляция в"_cp866, 0},
      {
-         {1, 2, 80, " EXE-файл"_cp866},
-         {2, 2, 81, " COM-файл"_cp866},
-         {3, 2, 82, " BAT-файл"_cp866},
-         {4, 2, 83, " BAK-файл"_cp866},
-         {5, 2, 84, " BAS-файл"_cp866},
-         {6, 2, 85, " PAS-файл"_cp866},
-         {7, 2, 86, " VAZ-файл"_cp866},
-         {8, 2, 87, " TXT-файл"_cp866},
-         {9, 2, 88, " PC/XT-файл"_cp866},
-         {10, 2, 89, " PC/AT-файл"_cp866},
+         {1, 2, keys::compile_target(1), " EXE-файл"_cp866},
+         {2, 2, keys::compile_target(2), " COM-файл"_cp866},
+         {3, 2, keys::compile_target(3), " BAT-файл"_cp866},
+         {4, 2, keys::compile_target(4), " BAK-файл"_cp866},
+         {5, 2, keys::compile_target(5), " BAS-файл"_cp866},
+         {6, 2, keys::compile_target(6), " PAS-файл"_cp866},
+         {7, 2, keys::compile_target(7), " VAZ-файл"_cp866},
+         {8, 2, keys::compile_target(8), " TXT-файл"_cp866},
+         {9, 2, keys::compile_target(9), " PC/XT-файл"_cp866},
+         {10, 2, keys::compile_target(10), " PC/AT-файл"_cp866},
      }},
     // 16: Options.
     {{43, 4, 1, vertical, single_line, colours(0x70'70'70'0F'70'0F'70'00), {}, 0},
      {
          {1, 1, 0, "Select Mode"_cp866, 17},
-         {2, 1, 41, "Set PATH"_cp866},
+         {2, 1, keys::set_path, "Set PATH"_cp866},
          {3, 1, 0, "Set Device"_cp866, 21},
          {4, 1, 0, "Set Drive"_cp866, 22},
      }},
@@ -300,18 +302,18 @@ constexpr std::array<Box, 34> boxes = {{
     // 34: Break/watch; the watch names stand between straight double quotes.
     {{55, 4, 1, vertical, single_line, colours(0x70'7F'70'0F'70'0F'70'00), "Какие часы ломаем ?"_cp866, 0},
      {
-         {1, 1, 55, "\"Заря\"        "_cp866, none, 14},
-         {2, 1, 55, "\"Рассвет\"     "_cp866, none, 14},
-         {3, 1, 55, "\"Восход\""_cp866, none, 8},
-         {4, 1, 55, "\"Закат\""_cp866, none, 7},
-         {5, 1, 55, "\"Слава\""_cp866, none, 7},
-         {6, 1, 55, "\"Слава Труду\""_cp866, none, 13},
-         {7, 1, 55, "\"Слава КПСС\""_cp866, none, 12},
-         {8, 2, 55, " свои"_cp866, none, 5},
-         {9, 2, 55, " твои"_cp866, none, 5},
-         {10, 2, 57, " Московские куранты"_cp866, none, 19},
-         {11, 2, 56, " Big   Ben"_cp866, none, 10},
-         {12, 2, 58, " Small Ben"_cp866, none, 10},
+         {1, 1, keys::watch_chime, "\"Заря\"        "_cp866, none, 14},
+         {2, 1, keys::watch_chime, "\"Рассвет\"     "_cp866, none, 14},
+         {3, 1, keys::watch_chime, "\"Восход\""_cp866, none, 8},
+         {4, 1, keys::watch_chime, "\"Закат\""_cp866, none, 7},
+         {5, 1, keys::watch_chime, "\"Слава\""_cp866, none, 7},
+         {6, 1, keys::watch_chime, "\"Слава Труду\""_cp866, none, 13},
+         {7, 1, keys::watch_chime, "\"Слава КПСС\""_cp866, none, 12},
+         {8, 2, keys::watch_chime, " свои"_cp866, none, 5},
+         {9, 2, keys::watch_chime, " твои"_cp866, none, 5},
+         {10, 2, keys::moscow_chimes, " Московские куранты"_cp866, none, 19},
+         {11, 2, keys::big_ben, " Big   Ben"_cp866, none, 10},
+         {12, 2, keys::small_ben, " Small Ben"_cp866, none, 10},
      }},
 }};
 

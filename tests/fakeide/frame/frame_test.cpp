@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "tests/support/rig.h"
 
@@ -101,6 +102,23 @@ TEST(DrawFrame, ABoxWithoutInsideDrawsNothing) {
   fakeide::draw_frame(r.con, 10, 5, 20, 5, 1, 'a', 0, 0);
   fakeide::draw_frame(r.con, 20, 5, 10, 9, 1, 'a', 0, 0);
   EXPECT_EQ(r.machine.screen.memory, before);
+}
+
+TEST(ClearBox, BlanksOnlyTheBoxAndGivesTheFullScreenBack) {
+  Rig r;
+  r.machine.screen.fill({'#', 0x07});
+  r.con.set_window(30, 5, 40, 6);  // a window left over from before: the box is absolute all the same
+  fakeide::clear_box(r.con, 9, 11, 70, 23, 143, 12);
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column) {
+      const bool inside = column >= 9 && column <= 70 && row >= 11 && row <= 23;
+      const pc::Cell expected = inside ? pc::Cell{' ', 0xCF} : pc::Cell{'#', 0x07};
+      ASSERT_EQ(r.cell(column, row), expected) << column << "," << row;
+    }
+  const console::Window window = r.con.window();
+  EXPECT_EQ(std::tuple(window.left, window.top, window.right, window.bottom), std::tuple(1, 1, 80, 25));
+  EXPECT_EQ(std::tuple(r.con.cursor_column(), r.con.cursor_row()), std::tuple(1, 1));
+  EXPECT_EQ(r.con.attribute(), 0xCF);
 }
 
 TEST(SaveScreen, CopiesTheScreenExactlyAndChangesNothing) {

@@ -250,6 +250,27 @@ TEST(CompileGag, ReplacesAnExistingFile) {
   EXPECT_EQ(bytes, std::vector<std::uint8_t>(congratulation.begin(), congratulation.end()));
 }
 
+// The kernel lets the superuser write a file that its owner may not; the compiler leaves it alone anyway.
+TEST(CompileGag, LeavesAReadOnlyFileByteForByteAndStillSucceeds) {
+  TempDir dir;
+  ScopedCurrentDirectory in_dir(dir.path());
+  const std::string kept = "@echo off\r\n";
+  std::ofstream(dir.path() / "__FILE.BAT") << kept;
+  ASSERT_EQ(::chmod("__FILE.BAT", 0444), 0);
+  Rig rig;
+  rig.type(key('x'));
+
+  fakeide::compile_gag(rig.con, 3);
+
+  const auto bytes = file_bytes(dir.path() / "__FILE.BAT");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kept);
+  struct stat info {};
+  ASSERT_EQ(::stat("__FILE.BAT", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+  ASSERT_EQ(rig.at_key_waits.size(), 1u);
+  expect_success(rig.at_key_waits[0]);
+}
+
 TEST(CompileGag, NewFileTakesTheUsualPermissions) {
   TempDir dir;
   ScopedCurrentDirectory in_dir(dir.path());

@@ -2,6 +2,7 @@
 // actions, and the hot-letter fold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,39 +18,90 @@ using fakeide::menu::Action;
 using fakeide::menu::Command;
 using fakeide::menu::Fit;
 
+struct TableMatchExpectation {
+  Fit fit;
+  std::uint8_t command;
+};
+
 TEST(KeyTable, LiesBehindItsMarkerInNinetyBytes) {
   const auto& image = fakeide::menu::menu_key_map;
   ASSERT_EQ(image.size(), 17u + 90u);
   EXPECT_EQ(image[0], 16);
   EXPECT_EQ(std::string(image.begin() + 1, image.begin() + 17), "pulldown key map");
   EXPECT_EQ(fakeide::menu::menu_key_table.data(), image.data() + 17);
-  // The first entries and the terminator, byte for byte.
-  const std::vector<std::uint8_t> head(image.begin() + 17, image.begin() + 25);
-  EXPECT_EQ(head, (std::vector<std::uint8_t>{3, 0x00, 0x48, 2, 3, 0x00, 0x50, 3}));
+  // Twenty entries and the terminator fill 73 bytes; the rest of the area is zero.
   EXPECT_EQ(image[17 + 72], 0);
   EXPECT_EQ(fakeide::menu::key_table_used_bytes(fakeide::menu::menu_key_table), 73u);
+  EXPECT_TRUE(std::all_of(image.begin() + 17 + 73, image.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
-TEST(KeyTable, HoldsTheTwentyDefaultEntriesInOrderThenZeros) {
-  struct Entry {
-    std::vector<std::uint8_t> keys;
-    std::uint8_t command;
-  };
-  const std::vector<Entry> entries = {
-      {{0x00, 0x48}, 2},  {{0x00, 0x50}, 3},  {{0x00, 0x4B}, 6},  {{0x00, 0x4D}, 7}, {{0x00, 0x3B}, 10},
-      {{0x00, 0x47}, 11}, {{0x00, 0x4F}, 12}, {{0x05}, 2},        {{0x17}, 2},       {{0x18}, 3},
-      {{0x1A}, 3},        {{0x13}, 6},        {{0x04}, 7},        {{0x1B}, 8},       {{0x0D}, 9},
-      {{0x11, 0x12}, 11}, {{0x11, 0x03}, 12}, {{0x00, 0xEF}, 13}, {{0x00, 0xEE}, 8}, {{0x00, 0xED}, 10},
-  };
-  std::vector<std::uint8_t> expected;
-  for (const Entry& entry : entries) {
-    expected.push_back(static_cast<std::uint8_t>(entry.keys.size() + 1));
-    expected.insert(expected.end(), entry.keys.begin(), entry.keys.end());
-    expected.push_back(entry.command);
+// The default table as the keys a user presses: a key without a character by its scan code, a control
+// key by its code. Nothing here is read from the table itself.
+struct DefaultRow {
+  const char* key;
+  std::vector<std::uint8_t> sequence;
+  Command command;
+};
+
+std::vector<std::uint8_t> extended(std::uint8_t scan_code) {
+  return {0x00, scan_code};
+}
+
+const std::vector<DefaultRow> default_rows = {
+    {"Up", extended(0x48), Command::up},
+    {"Down", extended(0x50), Command::down},
+    {"Left", extended(0x4B), Command::left},
+    {"Right", extended(0x4D), Command::right},
+    {"F1", extended(0x3B), Command::help},
+    {"Home", extended(0x47), Command::first_item},
+    {"End", extended(0x4F), Command::last_item},
+    {"Ctrl-E", {'E' - 0x40}, Command::up},
+    {"Ctrl-W", {'W' - 0x40}, Command::up},
+    {"Ctrl-X", {'X' - 0x40}, Command::down},
+    {"Ctrl-Z", {'Z' - 0x40}, Command::down},
+    {"Ctrl-S", {'S' - 0x40}, Command::left},
+    {"Ctrl-D", {'D' - 0x40}, Command::right},
+    {"Esc", {0x1B}, Command::escape},
+    {"Enter", {'\r'}, Command::enter},
+    {"Ctrl-Q Ctrl-R", {'Q' - 0x40, 'R' - 0x40}, Command::first_item},
+    {"Ctrl-Q Ctrl-C", {'Q' - 0x40, 'C' - 0x40}, Command::last_item},
+    {"pointer select", extended(0xEF), Command::pointer_select},
+    {"pointer escape", extended(0xEE), Command::escape},
+    {"pointer help", extended(0xED), Command::help},
+};
+
+// What the matcher must answer for a sequence, worked out from the rows above alone.
+TableMatchExpectation expected_match(const std::vector<std::uint8_t>& sequence) {
+  for (const DefaultRow& row : default_rows)
+    if (row.sequence == sequence) return {Fit::full, static_cast<std::uint8_t>(row.command)};
+  for (const DefaultRow& row : default_rows)
+    if (row.sequence.size() > sequence.size() &&
+        std::equal(sequence.begin(), sequence.end(), row.sequence.begin()))
+      return {Fit::partial, 0};
+  return {Fit::none, 0};
+}
+
+void expect_matcher_agrees(const std::vector<std::uint8_t>& sequence) {
+  const auto want = expected_match(sequence);
+  const auto got = fakeide::menu::match_sequence(fakeide::menu::menu_key_table, sequence);
+  ASSERT_EQ(got.fit, want.fit) << ::testing::PrintToString(sequence);
+  ASSERT_EQ(got.command, want.command) << ::testing::PrintToString(sequence);
+}
+
+// Every sequence of one and two bytes, and every row followed by any third byte: the table holds the
+// twenty rows, no other entry, and none of its rows hides another.
+TEST(KeyTable, AnswersEverySequenceAsTheDefaultRowsSay) {
+  for (int first = 0; first < 256; ++first) {
+    expect_matcher_agrees({static_cast<std::uint8_t>(first)});
+    for (int second = 0; second < 256; ++second)
+      expect_matcher_agrees({static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second)});
   }
-  expected.resize(90, 0);  // the terminator and the unused rest of the area
-  const auto& table = fakeide::menu::menu_key_table;
-  EXPECT_EQ(std::vector<std::uint8_t>(table.begin(), table.end()), expected);
+  for (const DefaultRow& row : default_rows)
+    for (int next = 0; next < 256; ++next) {
+      std::vector<std::uint8_t> longer = row.sequence;
+      longer.push_back(static_cast<std::uint8_t>(next));
+      expect_matcher_agrees(longer);
+    }
 }
 
 struct MatchCase {

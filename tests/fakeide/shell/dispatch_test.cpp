@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "fakeide/tree/menu_keys.h"
 #include "host/headless/headless_host.h"
 #include "tests/support/key_script.h"
 #include "tests/support/temp_dir.h"
@@ -16,6 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing_support::keys;
+namespace menu_keys = fakeide::menu_keys;
+
+// The keys that run a gag; every other one does nothing.
+constexpr std::int32_t gag_keys[] = {menu_keys::edit,        menu_keys::ascii,         menu_keys::set_path,
+                                     menu_keys::screen_runs, menu_keys::user_runs,     menu_keys::watch_chime,
+                                     menu_keys::big_ben,     menu_keys::moscow_chimes, menu_keys::small_ben};
 
 // The divisors of the tones the speaker sounded, once all the port writes of each moment are done.
 std::vector<std::uint32_t> tones(const std::vector<pc::SpeakerEvent>& events) {
@@ -61,8 +70,8 @@ class Dispatch : public ::testing::Test {
 
 TEST_F(Dispatch, KeysWithoutAGagDoNothing) {
   std::vector<std::int32_t> idle_keys = {-1, 90, 91, 255, 1000};
-  for (std::int32_t key = 0; key <= 79; ++key)
-    if (key != 22 && key != 33 && key != 41 && key != 44 && key != 45 && (key < 55 || key > 58))
+  for (std::int32_t key = 0; key < menu_keys::first_compile_target; ++key)
+    if (std::find(std::begin(gag_keys), std::end(gag_keys), key) == std::end(gag_keys))
       idle_keys.push_back(key);
   for (std::int32_t key : idle_keys) {
     host::HeadlessHost h;
@@ -77,7 +86,8 @@ TEST_F(Dispatch, KeysWithoutAGagDoNothing) {
 
 TEST_F(Dispatch, KeysWithAGagRunOne) {
   // Every one of them waits, sounds, draws or writes: none returns as if nothing were there.
-  for (std::int32_t key : {22, 33, 41, 44, 45}) {
+  for (std::int32_t key : {menu_keys::edit, menu_keys::ascii, menu_keys::set_path, menu_keys::screen_runs,
+                           menu_keys::user_runs}) {
     host::HeadlessHost h;
     run(h, key);
     const bool something = h.script_ran_out() || h.machine().now() != pc::Nanos{} ||
@@ -87,14 +97,15 @@ TEST_F(Dispatch, KeysWithAGagRunOne) {
 }
 
 TEST_F(Dispatch, CompileKeysWriteTheFileOfTheirTarget) {
-  // Keys 80 to 89 are targets 1 to 10, in the order of the compile menu.
+  // The compile keys are targets 1 to 10, in the order of the compile menu.
   const char* const names[] = {"__FILE.EXE", "__FILE.COM", "__FILE.BAT", "__FILE.BAK", "__FILE.BAS",
                                "__FILE.PAS", "__FILE.VAZ", "__FILE.TXT", "__FILE.XT",  "__FILE.AT"};
-  for (std::int32_t key = 80; key <= 89; ++key) {
+  for (int target = 1; target <= 10; ++target) {
+    const std::int32_t key = menu_keys::compile_target(target);
     host::HeadlessHost h(keys("x"));
     run(h, key);
     EXPECT_FALSE(h.script_ran_out()) << "key " << key;
-    EXPECT_EQ(files(), std::vector<std::string>{names[key - 80]}) << "key " << key;
+    EXPECT_EQ(files(), std::vector<std::string>{names[target - 1]}) << "key " << key;
     for (const std::string& name : files()) fs::remove(directory_ / name);
   }
 }
@@ -106,12 +117,13 @@ TEST_F(Dispatch, ClockKeysChimeTheirPatternUnderAFaceAtColumn30Row15) {
     std::size_t notes;
     long chime_ms;
   };
-  // Ten and a half seconds of clock face, then the pattern: 1 for key 55, 2 for 56, 3 for 57, 4 for 58.
+  // Ten and a half seconds of clock face, then the pattern: 1 for the watches, 2 for Big Ben, 3 for the
+  // Moscow chimes, 4 for Small Ben.
   constexpr Case cases[] = {
-      {55, 782, 586, 40, 2400},
-      {56, 219, 164, 10, 2800},
-      {57, 878, 1044, 10, 7000},
-      {58, 1564, 1172, 70, 2100},
+      {menu_keys::watch_chime, 782, 586, 40, 2400},
+      {menu_keys::big_ben, 219, 164, 10, 2800},
+      {menu_keys::moscow_chimes, 878, 1044, 10, 7000},
+      {menu_keys::small_ben, 1564, 1172, 70, 2100},
   };
   for (const Case& c : cases) {
     host::HeadlessHost h;

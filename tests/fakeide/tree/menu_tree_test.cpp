@@ -5,112 +5,104 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "console/keys.h"
+#include "fakeide/tree/menu_keys.h"
 #include "pc/cp866.h"
 #include "tests/support/rig.h"
 
 namespace {
 
-using fakeide::menu::Colours;
 using fakeide::menu::Engine;
-using fakeide::menu::FrameChars;
 using fakeide::menu::Item;
 using fakeide::menu::Menu;
-using fakeide::menu::Orientation;
 using fakeide::menu::SubMenu;
-constexpr Orientation V = Orientation::vertical;
-constexpr Orientation H = Orientation::horizontal;
+namespace keys = fakeide::menu_keys;
 
-enum class Frame { none, single, twin };
-
-// The box table of fakeide's menu: position, help row, orientation, frame, colours, header (UTF-8, empty
-// for none), and the box that results, frame included.
-struct ExpectedBox {
-  int left, top, help_row;
-  Orientation orientation;
-  Frame frame;
-  Colours colours;
+// The box table of fakeide's menu in the form its document prints it: the cells a box covers once drawn,
+// frame included ("columns; rows"), its frame, help row, colour bytes in hexadecimal (frame, header, body,
+// selected, hot, help and two carried along) and header (UTF-8, empty for none).
+struct PartBox {
+  const char* spans;
+  const char* frame;
+  int help_row;
+  const char* colours;
   std::string_view header;
-  int span_left, span_right, span_top, span_bottom;
 };
 
-constexpr std::array<ExpectedBox, 34> expected_boxes = {{
-    {2, 2, 0, H, Frame::none, {0x70, 0x70, 0x70, 0x0F, 0x7C, 0x70, 0x70, 0x00}, "", 2, 77, 2, 2},
-    {5, 4, 1, V, Frame::single, {0x70, 0x70, 0x70, 0x0F, 0x70, 0x07, 0x70, 0x00}, "ФИЛЕ", 5, 29, 4, 8},
-    {17, 7, 0, V, Frame::single, {0x2F, 0x2F, 0x2F, 0x2F, 0x2F, 0x70, 0x70, 0x00}, "", 17, 65, 7, 21},
-    {19, 8, 0, V, Frame::single, {0x2F, 0x70, 0x2F, 0x2F, 0x2F, 0x70, 0x70, 0x00}, "", 19, 60, 8, 22},
-    {22, 11, 0, V, Frame::single, {0x2F, 0x70, 0x2F, 0x2F, 0x2F, 0x70, 0x70, 0x00}, "", 22, 53, 11, 17},
-    {15, 4, 1, V, Frame::single, {0x70, 0x07, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00}, "", 15, 42, 4, 7},
-    {20, 5, 1, V, Frame::single, {0x50, 0x70, 0x50, 0x70, 0x50, 0x0F, 0x70, 0x00}, "", 20, 39, 5, 12},
-    {20, 16, 1, V, Frame::twin, {0x70, 0x2E, 0x03, 0x7F, 0x0B, 0x0E, 0x03, 0x00}, "", 20, 62, 16, 18},
-    {20, 16, 1, V, Frame::twin, {0x78, 0x2E, 0x7F, 0x7F, 0x0B, 0x0E, 0x03, 0x00}, "", 20, 63, 16, 18},
-    {20, 16, 1, V, Frame::twin, {0x70, 0x2E, 0x03, 0x7F, 0x0B, 0x0E, 0x03, 0x00}, "", 20, 63, 16, 18},
-    {20, 16, 1, V, Frame::twin, {0x70, 0x2E, 0x03, 0x7F, 0x0B, 0x0E, 0x03, 0x00}, "", 20, 64, 16, 18},
-    {20, 16, 1, V, Frame::twin, {0x70, 0x2E, 0x0A, 0x75, 0x0B, 0x0E, 0x03, 0x00}, "", 20, 39, 16, 18},
-    {23,
-     4,
-     1,
-     V,
-     Frame::single,
-     {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00},
-     " Кто убегает ?",
-     23,
-     38,
-     4,
-     7},
-    {31,
-     4,
-     1,
-     V,
-     Frame::single,
-     {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00},
-     "Компильнемся ?",
-     31,
-     48,
-     4,
-     7},
-    {30,
-     5,
-     1,
-     V,
-     Frame::single,
-     {0x30, 0x3F, 0x30, 0x0F, 0x30, 0x07, 0x70, 0x00},
-     "Компиляция в",
-     30,
-     44,
-     5,
-     16},
-    {43, 4, 1, V, Frame::single, {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00}, "", 43, 57, 4, 9},
-    {40, 6, 1, V, Frame::single, {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00}, "", 40, 52, 6, 10},
-    {40, 13, 1, V, Frame::twin, {0x6F, 0x70, 0x6F, 0x6F, 0x6F, 0x0F, 0x07, 0x00}, "", 40, 68, 13, 15},
-    {40, 13, 1, V, Frame::twin, {0x6F, 0x70, 0x60, 0x6F, 0x6F, 0x0F, 0x07, 0x00}, "", 40, 69, 13, 15},
-    {40, 13, 1, V, Frame::twin, {0x6F, 0x70, 0x6F, 0x6F, 0x6F, 0x0F, 0x07, 0x00}, "", 40, 69, 13, 15},
-    {18, 6, 1, V, Frame::single, {0x6F, 0x70, 0x6F, 0x0F, 0x6F, 0x0F, 0x70, 0x00}, "", 18, 53, 6, 12},
-    {17, 8, 1, H, Frame::single, {0x6F, 0x70, 0x6F, 0x0F, 0x6F, 0x0F, 0x70, 0x00}, "", 17, 63, 8, 10},
-    {55, 4, 1, V, Frame::single, {0x70, 0x70, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00}, "", 55, 71, 4, 7},
-    {29, 5, 1, V, Frame::single, {0x70, 0x70, 0x70, 0x0B, 0x70, 0x0F, 0x70, 0x00}, "", 29, 60, 5, 10},
-    {29, 13, 1, V, Frame::twin, {0x3F, 0x70, 0x31, 0x3F, 0x19, 0x0F, 0x70, 0x00}, "", 29, 60, 13, 15},
-    {29, 13, 1, V, Frame::twin, {0x3F, 0x70, 0x70, 0x3F, 0x30, 0x0F, 0x70, 0x00}, "", 29, 59, 13, 15},
-    {29, 13, 1, V, Frame::twin, {0x3F, 0x70, 0x03, 0x3F, 0x30, 0x0F, 0x70, 0x00}, "", 29, 60, 13, 15},
-    {29, 13, 1, V, Frame::twin, {0x3F, 0x70, 0x30, 0x3F, 0x30, 0x0F, 0x70, 0x00}, "", 29, 60, 13, 15},
-    {32, 5, 1, V, Frame::single, {0x78, 0x2E, 0x78, 0x0A, 0x78, 0x0E, 0x78, 0x00}, "", 32, 60, 5, 10},
-    {32, 13, 1, V, Frame::twin, {0x2F, 0x2E, 0x2F, 0x2F, 0x2F, 0x0E, 0x78, 0x00}, "", 32, 60, 13, 15},
-    {32, 13, 1, V, Frame::twin, {0x2F, 0x2E, 0x2F, 0x2F, 0x2F, 0x0E, 0x78, 0x00}, "", 32, 60, 13, 15},
-    {32, 13, 1, V, Frame::twin, {0x2F, 0x2E, 0x2F, 0x2F, 0x2F, 0x0E, 0x78, 0x00}, "", 32, 60, 13, 15},
-    {32, 13, 1, V, Frame::twin, {0x2F, 0x2E, 0x78, 0x2F, 0x2F, 0x0E, 0x78, 0x00}, "", 32, 60, 13, 15},
-    {55,
-     4,
-     1,
-     V,
-     Frame::single,
-     {0x70, 0x7F, 0x70, 0x0F, 0x70, 0x0F, 0x70, 0x00},
-     "Какие часы ломаем ?",
-     55,
-     77,
-     4,
-     17},
-}};
+constexpr PartBox part_boxes[] = {
+    {"2-77; 2", "none", 0, "70 70 70 0F 7C 70 70 00", ""},
+    {"5-29; 4-8", "single", 1, "70 70 70 0F 70 07 70 00", "ФИЛЕ"},
+    {"17-65; 7-21", "single", 0, "2F 2F 2F 2F 2F 70 70 00", ""},
+    {"19-60; 8-22", "single", 0, "2F 70 2F 2F 2F 70 70 00", ""},
+    {"22-53; 11-17", "single", 0, "2F 70 2F 2F 2F 70 70 00", ""},
+    {"15-42; 4-7", "single", 1, "70 07 70 0F 70 0F 70 00", ""},
+    {"20-39; 5-12", "single", 1, "50 70 50 70 50 0F 70 00", ""},
+    {"20-62; 16-18", "double", 1, "70 2E 03 7F 0B 0E 03 00", ""},
+    {"20-63; 16-18", "double", 1, "78 2E 7F 7F 0B 0E 03 00", ""},
+    {"20-63; 16-18", "double", 1, "70 2E 03 7F 0B 0E 03 00", ""},
+    {"20-64; 16-18", "double", 1, "70 2E 03 7F 0B 0E 03 00", ""},
+    {"20-39; 16-18", "double", 1, "70 2E 0A 75 0B 0E 03 00", ""},
+    {"23-38; 4-7", "single", 1, "70 70 70 0F 70 0F 70 00", " Кто убегает ?"},
+    {"31-48; 4-7", "single", 1, "70 70 70 0F 70 0F 70 00", "Компильнемся ?"},
+    {"30-44; 5-16", "single", 1, "30 3F 30 0F 30 07 70 00", "Компиляция в"},
+    {"43-57; 4-9", "single", 1, "70 70 70 0F 70 0F 70 00", ""},
+    {"40-52; 6-10", "single", 1, "70 70 70 0F 70 0F 70 00", ""},
+    {"40-68; 13-15", "double", 1, "6F 70 6F 6F 6F 0F 07 00", ""},
+    {"40-69; 13-15", "double", 1, "6F 70 60 6F 6F 0F 07 00", ""},
+    {"40-69; 13-15", "double", 1, "6F 70 6F 6F 6F 0F 07 00", ""},
+    {"18-53; 6-12", "single", 1, "6F 70 6F 0F 6F 0F 70 00", ""},
+    {"17-63; 8-10", "single", 1, "6F 70 6F 0F 6F 0F 70 00", ""},
+    {"55-71; 4-7", "single", 1, "70 70 70 0F 70 0F 70 00", ""},
+    {"29-60; 5-10", "single", 1, "70 70 70 0B 70 0F 70 00", ""},
+    {"29-60; 13-15", "double", 1, "3F 70 31 3F 19 0F 70 00", ""},
+    {"29-59; 13-15", "double", 1, "3F 70 70 3F 30 0F 70 00", ""},
+    {"29-60; 13-15", "double", 1, "3F 70 03 3F 30 0F 70 00", ""},
+    {"29-60; 13-15", "double", 1, "3F 70 30 3F 30 0F 70 00", ""},
+    {"32-60; 5-10", "single", 1, "78 2E 78 0A 78 0E 78 00", ""},
+    {"32-60; 13-15", "double", 1, "2F 2E 2F 2F 2F 0E 78 00", ""},
+    {"32-60; 13-15", "double", 1, "2F 2E 2F 2F 2F 0E 78 00", ""},
+    {"32-60; 13-15", "double", 1, "2F 2E 2F 2F 2F 0E 78 00", ""},
+    {"32-60; 13-15", "double", 1, "2F 2E 78 2F 2F 0E 78 00", ""},
+    {"55-77; 4-17", "single", 1, "70 7F 70 0F 70 0F 70 00", "Какие часы ломаем ?"},
+};
+
+// "a-b" or "a": the first and last of a range.
+std::pair<int, int> range(std::string_view text) {
+  const auto dash = text.find('-');
+  const std::string first(text.substr(0, dash));
+  const std::string last(dash == std::string_view::npos ? first : std::string(text.substr(dash + 1)));
+  return {std::stoi(first), std::stoi(last)};
+}
+
+struct Span {
+  int left, right, top, bottom;
+};
+
+Span span_of(std::string_view spans) {
+  const auto semicolon = spans.find("; ");
+  const auto [left, right] = range(spans.substr(0, semicolon));
+  const auto [top, bottom] = range(spans.substr(semicolon + 2));
+  return {left, right, top, bottom};
+}
+
+std::vector<std::uint8_t> bytes_of(std::string_view hex) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t at = 0; at < hex.size(); at += 3)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(at, 2)), nullptr, 16)));
+  return bytes;
+}
+
+// Top-left, top-right, bottom-left, bottom-right, horizontal, vertical.
+std::string_view glyphs_of(std::string_view frame) {
+  return frame == "single" ? "┌┐└┘─│" : "╔╗╚╝═║";
+}
+
+std::string utf8_glyph(std::string_view glyphs, int index) {
+  return std::string(glyphs.substr(static_cast<std::size_t>(index) * 3, 3));  // each one takes 3 bytes
+}
 
 // Every item, box by box in list order. `text` is the exact text in UTF-8 where the entry quotes it; the
 // lines whose wording is free carry only their length, how they begin and how they end instead.
@@ -246,22 +238,18 @@ constexpr ExpectedItem expected_items[] = {
     {34, 12, 2, 58, 0, " Small Ben", 10},
 };
 
+// Characters, not bytes, of a UTF-8 text.
+std::size_t to_utf8_length(std::string_view utf8) {
+  std::size_t characters = 0;
+  for (char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+  return characters;
+}
+
 std::string to_utf8(std::string_view cp866) {
   std::string out;
   for (char c : cp866) pc::append_utf8(out, pc::cp866_unicode[static_cast<std::uint8_t>(c)]);
   return out;
-}
-
-FrameChars frame_chars(Frame frame) {
-  switch (frame) {
-    case Frame::none:
-      return {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    case Frame::single:
-      return {0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xB3};
-    case Frame::twin:
-      return {0xC9, 0xC8, 0xBB, 0xBC, 0xCD, 0xBA};
-  }
-  return {};
 }
 
 // A built tree, and its boxes and items in the order the depth-first walk from the bar meets them,
@@ -298,27 +286,86 @@ struct BuiltTree : ::testing::Test {
   }
 };
 
-TEST_F(BuiltTree, BoxesStandWhereTheTableSaysAndSpanWhatItSays) {
-  ASSERT_EQ(boxes.size(), expected_boxes.size());
+// Each box drawn alone on a screen of marks: it covers its span and nothing else but its help row; its
+// frame, header, highlighted and plain items show in their colours; and hiding it brings the marks back.
+TEST_F(BuiltTree, EachBoxDrawsOverItsSpanInItsColours) {
+  constexpr pc::Cell mark{0xFE, 0x99};
+  ASSERT_EQ(boxes.size(), std::size(part_boxes));
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    const SubMenu& sub = *boxes[i];
-    const ExpectedBox& want = expected_boxes[i];
+    SubMenu& sub = *boxes[i];
+    const PartBox& want = part_boxes[i];
     SCOPED_TRACE("box " + std::to_string(i + 1));
-    EXPECT_EQ(sub.left, want.span_left);
-    EXPECT_EQ(sub.right, want.span_right);
-    EXPECT_EQ(sub.top, want.span_top);
-    EXPECT_EQ(sub.bottom, want.span_bottom);
-    EXPECT_EQ(sub.left, want.left);
-    EXPECT_EQ(sub.top, want.top);
-    EXPECT_EQ(sub.help_row, want.help_row);
-    EXPECT_EQ(sub.orientation, want.orientation);
-    EXPECT_EQ(sub.frame_chars, frame_chars(want.frame));
-    EXPECT_EQ(sub.unframed, want.frame == Frame::none);
-    EXPECT_EQ(sub.colours, want.colours);
-    EXPECT_EQ(sub.header.has_value(), !want.header.empty());
-    if (sub.header) {
-      EXPECT_EQ(to_utf8(*sub.header), want.header);
+    const Span span = span_of(want.spans);
+    const std::vector<std::uint8_t> colour = bytes_of(want.colours);
+    const std::uint8_t frame = colour[0], header = colour[1], body = colour[2], selected = colour[3],
+                       hot = colour[4], help = colour[5];
+
+    rig.machine.screen.fill(mark);
+    engine.show_submenu(sub);
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column) {
+        const bool inside =
+            column >= span.left && column <= span.right && row >= span.top && row <= span.bottom;
+        const pc::Cell cell = rig.cell(column, row);
+        if (row == want.help_row) {
+          ASSERT_EQ(cell, (pc::Cell{' ', help})) << "help row, column " << column;
+        } else {
+          ASSERT_EQ(cell != mark, inside) << "column " << column << ", row " << row;
+        }
+      }
+
+    auto utf8_at = [&](int column, int row) {
+      return to_utf8(std::string(1, char(rig.cell(column, row).character)));
+    };
+    if (std::string_view(want.frame) == "none") {
+      EXPECT_EQ(rig.cell(span.left, span.top), (pc::Cell{' ', body}));
+    } else {
+      const std::string_view glyphs = glyphs_of(want.frame);
+      EXPECT_EQ(utf8_at(span.left, span.top), utf8_glyph(glyphs, 0));
+      EXPECT_EQ(utf8_at(span.right, span.top), utf8_glyph(glyphs, 1));
+      EXPECT_EQ(utf8_at(span.left, span.bottom), utf8_glyph(glyphs, 2));
+      EXPECT_EQ(utf8_at(span.right, span.bottom), utf8_glyph(glyphs, 3));
+      EXPECT_EQ(utf8_at(span.left + 1, span.bottom), utf8_glyph(glyphs, 4));
+      EXPECT_EQ(utf8_at(span.right, span.top + 1), utf8_glyph(glyphs, 5));
+      for (int column : {span.left, span.right}) {
+        EXPECT_EQ(rig.cell(column, span.top).attribute, frame);
+        EXPECT_EQ(rig.cell(column, span.bottom).attribute, frame);
+      }
     }
+
+    // The header stands on the top edge in its colour.
+    const std::string top_row = to_utf8(rig.text(span.left, span.top, span.right - span.left + 1));
+    if (want.header.empty()) {
+      EXPECT_FALSE(sub.header.has_value());
+    } else {
+      const auto at = top_row.find(want.header);
+      ASSERT_NE(at, std::string::npos) << top_row;
+      const int column = span.left + static_cast<int>(to_utf8_length(top_row.substr(0, at)));
+      for (int c = column; c < column + static_cast<int>(to_utf8_length(want.header)); ++c)
+        EXPECT_EQ(rig.cell(c, span.top).attribute, header) << "header, column " << c;
+    }
+
+    // The first item is highlighted; with the highlight gone it shows in the body colour, its hot letter
+    // in the hot colour.
+    Item& first = *sub.first_item;
+    const auto layout = engine.item_layout(sub, first);
+    const int length = static_cast<int>(layout.display.size());
+    for (int c = layout.column; c < layout.column + length; ++c)
+      EXPECT_EQ(rig.cell(c, layout.row).attribute, selected) << "highlight, column " << c;
+    engine.move_highlight(sub, &first, nullptr);
+    for (int c = layout.column; c < layout.column + length; ++c) {
+      const bool hot_letter = c == layout.column + layout.hot_offset - 1;
+      EXPECT_EQ(rig.cell(c, layout.row).attribute, hot_letter ? hot : body) << "plain, column " << c;
+    }
+    engine.move_highlight(sub, nullptr, &first);
+    // Nothing draws the two carried bytes; they travel with the box as given.
+    EXPECT_EQ(sub.colours[6], colour[6]);
+    EXPECT_EQ(sub.colours[7], colour[7]);
+
+    engine.hide_submenu(sub);
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column)
+        ASSERT_EQ(rig.cell(column, row), mark) << "after hiding, column " << column << ", row " << row;
   }
 }
 
@@ -504,20 +551,25 @@ TEST_P(Roads, LeadToTheirKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     MenuTree, Roads,
-    ::testing::Values(Road{"esc_on_the_bar", {esc}, 1, 27},
-                      Road{"edit_then_the_first_item", {ch('e'), enter}, 22, 13},
-                      Road{"compile_yes_then_exe", {ch('c'), enter, enter}, 80, 13},
-                      Road{"compile_yes_then_bat_by_its_letter", {ch('c'), enter, ch('b')}, 82, 13},
-                      Road{"compile_no", {ch('c'), down, enter}, 33, 13},
-                      Road{"file_information_line_13", {enter, enter, up, enter}, 22, 13},
-                      Road{"file_recipe_line_11", {enter, down, enter, up, up, up, enter}, 33, 13},
-                      Road{"run_me", {ch('r'), down, enter}, 44, 13},
-                      Road{"options_set_path", {ch('o'), down, enter}, 41, 13},
-                      Road{"break_watch_small_ben", {ch('b'), up, enter}, 58, 13},
-                      Road{"editors_fifth_opens_nothing",
-                           {right, enter, down, enter, down, down, down, down, enter},
-                           0,
-                           13}),
+    ::testing::Values(
+        Road{"esc_on_the_bar", {esc}, 1, console::key::esc},
+        Road{"edit_then_the_first_item", {ch('e'), enter}, keys::edit, console::key::enter},
+        Road{"compile_yes_then_exe", {ch('c'), enter, enter}, keys::compile_target(1), console::key::enter},
+        Road{"compile_yes_then_bat_by_its_letter",
+             {ch('c'), enter, ch('b')},
+             keys::compile_target(3),
+             console::key::enter},
+        Road{"compile_no", {ch('c'), down, enter}, keys::ascii, console::key::enter},
+        Road{"file_information_line_13", {enter, enter, up, enter}, keys::edit, console::key::enter},
+        Road{
+            "file_recipe_line_11", {enter, down, enter, up, up, up, enter}, keys::ascii, console::key::enter},
+        Road{"run_me", {ch('r'), down, enter}, keys::screen_runs, console::key::enter},
+        Road{"options_set_path", {ch('o'), down, enter}, keys::set_path, console::key::enter},
+        Road{"break_watch_small_ben", {ch('b'), up, enter}, keys::small_ben, console::key::enter},
+        Road{"editors_fifth_opens_nothing",
+             {right, enter, down, enter, down, down, down, down, enter},
+             0,
+             console::key::enter}),
     [](const ::testing::TestParamInfo<Road>& road) { return std::string(road.param.name); });
 
 }  // namespace
