@@ -30,6 +30,7 @@ struct Roach {
   // What the cockroach covered, as cell words (character + 256 x attribute), and where each belongs.
   std::array<std::uint16_t, block_cell_count> saved_cells{};
   std::array<std::int16_t, block_cell_count> saved_places{};
+  friend bool operator==(const Roach&, const Roach&) = default;
 };
 
 struct Resident {
