@@ -160,6 +160,7 @@ void step_roach(pc::TextScreen& screen, Roach& roach) {
     const std::uint16_t covered = cell_word(screen, place);
     if (is_special_char(static_cast<std::uint8_t>(covered & 0xFF))) continue;
     const auto entry = static_cast<std::size_t>(roach.saved_count++);
+    assert(entry < roach.saved_cells.size());  // the restore above emptied the nine places
     roach.saved_cells[entry] = covered;
     roach.saved_places[entry] = static_cast<std::int16_t>(place);
     // Brown over the cell's own background and blink bit.
