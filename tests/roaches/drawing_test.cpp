@@ -238,4 +238,26 @@ TEST(StepRoach, TwoCockroachesNeverOverlap) {
   for (int place : second) EXPECT_EQ(std::ranges::count(first, place), 0);
 }
 
+TEST(StepRoach, StaysInvisibleOnAScreenOfNulCharacters) {
+  Rig rig;
+  int flips_seen = 0;
+  bool only_nul_or_twitched = true;
+  // Runs after the tick routine on every tick.
+  rig.machine.timer.set_user_tick([&] {
+    for (const auto& roach : rig.resident->roach_table) EXPECT_EQ(roach.saved_count, 0);
+    for (int i = 0; i < 2000; ++i) {
+      const pc::Cell cell = rig.machine.screen.cell(i % 80, i / 80);
+      // An up-facing antenna keeps its cell even when it holds a special character, and twitches it.
+      if (cell.character == 0x01) ++flips_seen;
+      if ((cell.character != 0x00 && cell.character != 0x01) || cell.attribute != 0x07)
+        only_nul_or_twitched = false;
+    }
+  });
+  rig.install({"0"}, 0x4321);
+  rig.machine.screen.fill({0x00, 0x07});
+  rig.tick(20'000);
+  EXPECT_TRUE(only_nul_or_twitched);
+  EXPECT_GT(flips_seen, 0);
+}
+
 }  // namespace
