@@ -29,6 +29,8 @@ struct NavCase {
 
 using namespace key;
 const Keystroke e = ch('e'), i_key = ch('i');
+// Converted once, outside the table: clang 14 crashes on the literal inside the table's initializer.
+constexpr auto novyi_item = "Новый"_cp866;
 
 const std::vector<NavCase> nav_cases = {
     {"esc_on_bar", {esc}, Ended{1, 27}, "bar", "File", 1},
@@ -73,8 +75,8 @@ const std::vector<NavCase> nav_cases = {
     {"hot_e_opens_edit", {e}, {}, "edit", "Undo", 2},
     {"hot_capital_e_opens_edit", {ch('E')}, {}, "edit", "Undo", 2},
     {"hot_letter_without_sub_ends", {ch('r')}, Ended{3, 13}, "bar", "Run", 1},
-    {"latin_i_reaches_cyrillic_en", {enter, i_key}, Ended{12, 13}, "file", "Новый"_cp866.str(), 2},
-    {"latin_capital_i_reaches_cyrillic_en", {enter, ch('I')}, Ended{12, 13}, "file", "Новый"_cp866.str(), 2},
+    {"latin_i_reaches_cyrillic_en", {enter, i_key}, Ended{12, 13}, "file", novyi_item.str(), 2},
+    {"latin_capital_i_reaches_cyrillic_en", {enter, ch('I')}, Ended{12, 13}, "file", novyi_item.str(), 2},
     {"cyrillic_capital_en_picks_nothing", {enter, ch(0x8D)}, {}, "file", "Open", 2},
     {"cyrillic_small_en_picks_nothing", {enter, ch(0xAD)}, {}, "file", "Open", 2},
     {"shared_hot_letter_first_in_list_order", {enter, ch('b')}, Ended{70, 13}, "file", "Bat", 2},
@@ -294,7 +296,7 @@ TEST(MenuChoose, TheTextHookShapesWhatNavigationDraws) {
   std::vector<std::int32_t> keys_seen;
   IdeMenu ide = build_ide_menu(r.engine, {}, [&](std::string_view display, std::int32_t key) {
     keys_seen.push_back(key);
-    return "<" + std::string(display) + ">";
+    return std::string("<").append(display).append(">");
   });
   r.type({enter, down});
   EXPECT_FALSE(r.choose(ide.menu));

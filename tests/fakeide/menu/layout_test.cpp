@@ -133,6 +133,9 @@ struct LayoutCase {
   int row, column, hot_offset;
 };
 
+// Converted once, outside the table: clang 14 crashes on the literal inside the table's initializer.
+constexpr auto cyrillic_row_item = " Бэ "_cp866;
+
 const std::vector<LayoutCase> layout_cases = {
     {"framed_vertical_pads_to_inner_width", 10, 4, Orientation::vertical, true, 16, "abcde", 1, 2,
      " abcde        ", 5, 11, 3},
@@ -144,8 +147,8 @@ const std::vector<LayoutCase> layout_cases = {
      5, 1},
     {"unframed_bar_item_at_position_4", 2, 2, Orientation::horizontal, false, 76, "File", 4, 1, "File", 2, 5,
      1},
-    {"framed_row_item", 17, 8, Orientation::horizontal, true, 0, " Бэ "_cp866.str(), 7, 2, " Бэ "_cp866.str(),
-     9, 24, 2},
+    {"framed_row_item", 17, 8, Orientation::horizontal, true, 0, cyrillic_row_item.str(), 7, 2,
+     cyrillic_row_item.str(), 9, 24, 2},
 };
 
 class Layout : public ::testing::TestWithParam<LayoutCase> {};

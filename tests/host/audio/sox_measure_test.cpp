@@ -33,7 +33,7 @@ std::string run(const std::string& command) {
 }
 
 std::string quoted(const std::filesystem::path& p) {
-  return "'" + p.string() + "'";
+  return std::string("'").append(p.string()).append("'");
 }
 
 // The number after `label` in sox's output (the `stat` and `stats` effects print "label  value").

@@ -83,7 +83,7 @@ TEST(SpeakerAudio, FeedsSdlTheFramesOfTheRendererAtTheEventsTimes) {
   };
   {
     host::SpeakerAudio audio(rig.machine, settings);
-    const DeviceGate::Opener opener(gate);  // goes first: the device's thread must not wait at its end
+    const DeviceGate::Opener opener{gate};  // goes first: the device's thread must not wait at its end
     if (!audio.playing()) GTEST_SKIP() << "SDL's disk audio driver is not available";
     ASSERT_EQ(audio.sample_rate_hz(), 48000);
     ASSERT_EQ(audio.buffer_frames(), settings.buffer_frames);

@@ -321,7 +321,9 @@ TEST(TerminalHost, AFaultPutsTheTerminalBackBeforeItGoesOn) {
   };
   const host::Program real = [](pc::Machine& machine) {
     ready_then_key(machine);
-    *reinterpret_cast<volatile int*>(std::uintptr_t{8}) = 1;
+    // The address comes through a volatile so that the compiler sees only a store, not a known bad one.
+    volatile std::uintptr_t address = 8;
+    *reinterpret_cast<volatile int*>(address) = 1;
     return 0;
   };
   for (const host::Program& program : {sent, real}) {
