@@ -94,7 +94,8 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
       code = run_headless(program_name, program);
       break;
     case host::HostKind::terminal: {
-      host::TerminalHost terminal;
+      const host::Settings settings;
+      host::TerminalHost terminal{settings};
       code = terminal.run(program);
       break;
     }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 
+#include "host/common/settings.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -19,8 +20,6 @@ class Host {
   // code; the host's own resources (terminal modes, windows, audio) are put back before it returns.
   virtual int run(const Program& program) = 0;
 };
-
-enum class HostKind { terminal, headless };
 
 // The host named by the environment variable PRANKS_HOST ("terminal", "headless"); the default when
 // it is unset; a warning on stderr and the default when it names no host.

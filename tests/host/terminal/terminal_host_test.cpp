@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,33 +18,58 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr auto patience = std::chrono::seconds(20);  // a bound against hangs, not a timing
 
+// How the shell starts the host.
+enum class Launch {
+  foreground,  // as a foreground job: `fakeide`
+  background,  // as a background job: `fakeide &`
+  orphaned,    // as the session leader with no shell above it: `tmux new -d "exec fakeide"`
+};
+
+struct ChildOptions {
+  unsigned short columns = 80;
+  unsigned short rows = 25;
+  Launch launch = Launch::foreground;
+  bool quiet = false;  // the host's stderr goes to /dev/null (for runs that end with a sanitizer's report)
+  // Variables set (or, without a value, unset) for the host; TERM=xterm-256color unless one sets it.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  host::Settings settings{};
+};
+
 class PtyChild {
  public:
-  // `quiet`: the host's stderr goes to /dev/null (for runs that end with a sanitizer's report).
   PtyChild(const host::Program& program, unsigned short columns, unsigned short rows, bool quiet = false)
-      : quiet_(quiet) {
+      : PtyChild(program, ChildOptions{columns, rows, Launch::foreground, quiet, {}, {}}) {}
+
+  PtyChild(const host::Program& program, ChildOptions options) : options_(std::move(options)) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const std::string slave_name = ptsname(master_);
-    winsize size{rows, columns, 0, 0};
+    winsize size{options_.rows, options_.columns, 0, 0};
     ioctl(master_, TIOCSWINSZ, &size);
     slave_ = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     tcgetattr(slave_, &before_);
     int status[2];
-    if (pipe(status) != 0) return;
+    int commands[2];
+    if (pipe(status) != 0 || pipe(commands) != 0) return;
     shell_ = fork();
     if (shell_ == 0) {
       close(status[0]);
-      run_shell(slave_name, program, status[1]);
+      close(commands[1]);
+      run_shell(slave_name, program, status[1], commands[0]);
     }
     close(status[1]);
+    close(commands[0]);
     status_ = status[0];
+    commands_ = commands[1];
     if (::read(status_, &host_, sizeof host_) != sizeof host_) host_ = -1;
   }
 
@@ -53,7 +79,7 @@ class PtyChild {
       kill(shell_, SIGKILL);
       waitpid(shell_, nullptr, 0);
     }
-    for (const int fd : {master_, slave_, status_})
+    for (const int fd : {master_, slave_, status_, commands_})
       if (fd >= 0) close(fd);
   }
 
@@ -81,7 +107,15 @@ class PtyChild {
     ioctl(master_, TIOCSWINSZ, &size);
   }
 
-  // The shell reports a stop of its job.
+  // What the shell does for its job: `fg` (the terminal to the job, then SIGCONT), `bg` (SIGCONT
+  // only), and `kill %1` as dash does it (SIGTERM) and as bash does it (SIGTERM, then SIGCONT for a
+  // stopped job).
+  void fg() { command('f'); }
+  void bg() { command('b'); }
+  void kill_as_dash() { command('t'); }
+  void kill_as_bash() { command('T'); }
+
+  // The shell reports a stop of its job (and has taken the terminal back, as a shell does).
   bool wait_stopped() {
     pollfd fd{status_, POLLIN, 0};
     char byte = 0;
@@ -100,7 +134,14 @@ class PtyChild {
     ended_ = true;
     while (read_some(0)) {
     }
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);  // the host itself, when it leads the session
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Reads whatever output has come by now.
+  void read_pending() {
+    while (read_some(0)) {
+    }
   }
 
   termios settings() const {
@@ -113,6 +154,8 @@ class PtyChild {
   std::size_t searched() const { return searched_; }
 
  private:
+  void command(char c) { ASSERT_EQ(::write(commands_, &c, 1), 1); }
+
   bool read_some(int timeout_ms) {
     pollfd fd{master_, POLLIN, 0};
     if (poll(&fd, 1, timeout_ms) != 1) return timeout_ms > 0;
@@ -123,45 +166,90 @@ class PtyChild {
     return true;
   }
 
-  // The child: a session leader with the terminal, and the host as its foreground job, so that job
-  // control (SIGTSTP) works as under a shell.
-  [[noreturn]] void run_shell(const std::string& slave_name, const host::Program& program, int status) {
+  [[noreturn]] void run_host(const host::Program& program, int tty) {
+    ::signal(SIGTTOU, SIG_DFL);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("COLORTERM");
+    for (const auto& [name, value] : options_.environment) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    dup2(tty, STDIN_FILENO);
+    dup2(tty, STDOUT_FILENO);
+    if (options_.quiet) dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+    close(tty);
+    host::TerminalHost terminal{options_.settings};
+    _exit(terminal.run(program));
+  }
+
+  // The child: a session leader with the terminal, the host as its job (foreground or background),
+  // so that job control works as under a shell; or, orphaned, the host leads the session itself.
+  [[noreturn]] void run_shell(const std::string& slave_name, const host::Program& program, int status,
+                              int commands) {
     setsid();
     const int tty = open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
     ::signal(SIGTTOU, SIG_IGN);
+    if (options_.launch == Launch::orphaned) {
+      const pid_t self = getpid();
+      [[maybe_unused]] ssize_t n = ::write(status, &self, sizeof self);
+      close(status);
+      close(commands);
+      run_host(program, tty);
+    }
+    sigset_t child_signal;
+    sigemptyset(&child_signal);
+    sigaddset(&child_signal, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child_signal, nullptr);
+    const int child_events = signalfd(-1, &child_signal, SFD_CLOEXEC);
+    const bool foreground = options_.launch == Launch::foreground;
     const pid_t job = fork();
     if (job == 0) {
+      sigprocmask(SIG_UNBLOCK, &child_signal, nullptr);
       setpgid(0, 0);
-      tcsetpgrp(tty, getpid());
-      ::signal(SIGTTOU, SIG_DFL);
-      dup2(tty, STDIN_FILENO);
-      dup2(tty, STDOUT_FILENO);
-      if (quiet_) dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
-      close(tty);
+      if (foreground) tcsetpgrp(tty, getpid());
       close(status);
-      host::TerminalHost terminal;
-      _exit(terminal.run(program));
+      close(commands);
+      close(child_events);
+      run_host(program, tty);
     }
     setpgid(job, job);
-    tcsetpgrp(tty, job);
+    if (foreground) tcsetpgrp(tty, job);
     [[maybe_unused]] ssize_t n = ::write(status, &job, sizeof job);
     for (;;) {
-      int st = 0;
-      if (waitpid(job, &st, WUNTRACED) < 0) _exit(125);
-      if (WIFSTOPPED(st)) {
-        n = ::write(status, "S", 1);
-      } else if (WIFEXITED(st)) {
-        _exit(WEXITSTATUS(st));
-      } else if (WIFSIGNALED(st)) {
-        _exit(128 + WTERMSIG(st));
+      pollfd fds[2] = {{child_events, POLLIN, 0}, {commands, POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) continue;
+      if (fds[0].revents != 0) {
+        signalfd_siginfo info{};
+        n = ::read(child_events, &info, sizeof info);
+        int st = 0;
+        while (waitpid(job, &st, WUNTRACED | WNOHANG) > 0) {
+          if (WIFSTOPPED(st)) {
+            tcsetpgrp(tty, getpgrp());
+            n = ::write(status, "S", 1);
+          } else if (WIFEXITED(st)) {
+            _exit(WEXITSTATUS(st));
+          } else if (WIFSIGNALED(st)) {
+            _exit(128 + WTERMSIG(st));
+          }
+        }
+      }
+      if (fds[1].revents != 0) {
+        char c = 0;
+        if (::read(commands, &c, 1) != 1) _exit(125);
+        if (c == 'f') tcsetpgrp(tty, job);
+        if (c == 't' || c == 'T') kill(-job, SIGTERM);
+        if (c != 't') kill(-job, SIGCONT);
       }
     }
   }
 
-  bool quiet_ = false;
+  ChildOptions options_;
   int master_ = -1;
   int slave_ = -1;
   int status_ = -1;
+  int commands_ = -1;
   pid_t shell_ = -1;
   pid_t host_ = -1;
   bool ended_ = false;
@@ -341,7 +429,7 @@ TEST(TerminalHost, ASuspendPutsTheTerminalBackAndTheResumeRedraws) {
   child.signal_host(SIGTSTP);
   ASSERT_TRUE(child.wait_stopped());
   EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
-  child.signal_host(SIGCONT);
+  child.fg();
   ASSERT_TRUE(child.read_until("\x1b[2J"));  // drawn whole again
   ASSERT_TRUE(child.read_until("READY"));
   EXPECT_FALSE(same_settings(child.settings(), child.settings_before()));
@@ -366,7 +454,7 @@ TEST(TerminalHost, EveryKittyKeyboardPushIsPoppedAcrossASuspend) {
   ASSERT_TRUE(child.read_until("READY"));
   child.signal_host(SIGTSTP);
   ASSERT_TRUE(child.wait_stopped());
-  child.signal_host(SIGCONT);
+  child.fg();
   ASSERT_TRUE(child.read_until("READY"));
   child.send("s");
   EXPECT_EQ(child.exit_code(), 's');
@@ -398,11 +486,13 @@ TEST(TerminalHost, ASmallTerminalIsAskedToGrowAgainAfterASuspend) {
   ASSERT_TRUE(child.read_until("\x1b[c"));
   child.send(device_attributes);
   ASSERT_TRUE(child.read_until("\x1b[8;25;80t"));
-  ASSERT_TRUE(child.read_until("60 x 20"));
+  child.resize(80, 25);  // the terminal takes the size asked for
+  ASSERT_TRUE(child.read_until("READY"));
   child.signal_host(SIGTSTP);
   ASSERT_TRUE(child.wait_stopped());
   ASSERT_TRUE(child.read_until("\x1b[8;20;60t"));  // the shell gets its size back meanwhile
-  child.signal_host(SIGCONT);
+  child.resize(60, 20);
+  child.fg();
   ASSERT_TRUE(child.read_until("\x1b[8;25;80t"));
   child.send("q");
   EXPECT_EQ(child.exit_code(), 'q');
@@ -414,7 +504,7 @@ TEST(TerminalHost, WithoutATerminalItSaysSoAndEndsWithCode2) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
     dup2(null, STDERR_FILENO);
-    host::TerminalHost terminal;
+    host::TerminalHost terminal{host::Settings{}};
     _exit(terminal.run([](pc::Machine&) { return 0; }));
   }
   int status = 0;
