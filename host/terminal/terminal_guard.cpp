@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -307,35 +308,35 @@ void TerminalGuard::give_back(std::string_view before, std::string_view after) {
   if (!state.taken) return;
   std::string out(before);
   out.append(state.off.data(), state.off_length);
+  out += after;
   write_all(fd_, out.data(), out.size());
   // TCSAFLUSH waits for the output to reach the terminal and drops the input no one has read.
   tcsetattr(fd_, TCSAFLUSH, &state.saved);
   tcflush(fd_, TCIFLUSH);
   state.taken = false;
-  write_all(fd_, after.data(), after.size());
 }
 
-bool TerminalGuard::stop_job(int signal_number) {
+bool TerminalGuard::stop() {
   const SignalsBlocked blocked;
   if (state.taken) return false;  // never stop with the terminal in raw mode
-  for (const int s : terminate_signals) set_default(s);
-  const struct sigaction before_stop = set_default(signal_number);
+  const struct sigaction ours = set_default(SIGTSTP);
   state.continued = 0;
-  bool stopped = false;
-  if (state.terminate_signal == 0) {
-    ::kill(0, signal_number);  // the whole job, as the terminal driver stops it
-    // The stop (or an ending signal) comes as soon as the program's mask is back; a refused stop is
-    // dropped by the kernel, and no SIGCONT follows it.
-    sigprocmask(SIG_SETMASK, &blocked.old_mask(), nullptr);
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, nullptr);
-    stopped = state.continued.exchange(0) != 0;
-  }
-  const struct sigaction terminate_action = handler_action(on_terminate);
-  for (const int s : terminate_signals) sigaction(s, &terminate_action, nullptr);
-  sigaction(signal_number, &before_stop, nullptr);
-  return stopped;
+  ::kill(0, SIGTSTP);  // the whole job, as the terminal driver stops it
+  // The stop comes as soon as the program's mask is back; a refused stop is dropped by the kernel, and
+  // no SIGCONT follows it.
+  sigprocmask(SIG_SETMASK, &blocked.old_mask(), nullptr);
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  return state.continued.exchange(0) != 0;
+}
+
+bool TerminalGuard::wait_for_signal(std::chrono::milliseconds timeout) {
+  pollfd wake{state.wake[0], POLLIN, 0};
+  const timespec limit{static_cast<time_t>(timeout.count() / 1000),
+                       static_cast<long>(timeout.count() % 1000) * 1'000'000};
+  return ppoll(&wake, 1, &limit, nullptr) > 0;
 }
 
 int TerminalGuard::wake_fd() const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <string_view>
 
@@ -42,16 +43,17 @@ class TerminalGuard {
   // The machine's cursor row (0-based): on a way out through a fatal signal the terminal's cursor goes
   // to column 1 of the row below it.
   void set_farewell_row(int row);
-  // Writes `before`, then the off sequence; puts the saved settings back and drops pending input, so
-  // that nothing typed reaches the shell; then writes `after` (in the shell's settings). Nothing when
-  // the terminal is not taken.
+  // Writes `before`, the off sequence and `after` (text for the shell's screen, once the modes are
+  // off); puts the saved settings back and drops pending input, so that nothing typed reaches the
+  // shell. Nothing when the terminal is not taken.
   void give_back(std::string_view before, std::string_view after = {});
 
-  // Stops the process group as the terminal driver would (SIGTSTP for a stop asked for, SIGTTOU for a
-  // job that waits in the background for the terminal), with the ending signals at their default
-  // actions meanwhile, so that `kill %1` ends a stopped job at once. Returns whether it stopped and was
-  // continued; false when the kernel refused the stop.
-  bool stop_job(int signal_number);
+  // Stops the process group as the terminal driver would on Ctrl-Z (SIGTSTP at its default action).
+  // Returns whether it stopped and was continued; false when the kernel refused the stop. While
+  // stopped, an ending signal waits for the SIGCONT that bash and zsh send after it.
+  bool stop();
+  // Waits up to `timeout` for a signal, without the terminal; whether one came.
+  bool wait_for_signal(std::chrono::milliseconds timeout);
 
   // Readable when a signal has come; for poll.
   int wake_fd() const;

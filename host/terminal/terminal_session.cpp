@@ -93,15 +93,13 @@ void TerminalSession::start(pc::Machine& machine) {
 
 void TerminalSession::acquire_terminal() {
   while (!guard_.foreground()) {
-    // A job in the background waits stopped, as one that touched the terminal would be stopped, so
-    // that the shell shows it waiting and `fg` continues it.
-    const bool stopped = guard_.stop_job(SIGTTOU);
+    // In the background the job waits running, untouched by the terminal, so that `kill %1` ends it
+    // at once. `fg` sends SIGCONT in bash and dash; zsh continues only a stopped job, hence the look
+    // now and then.
+    guard_.wait_for_signal(background_check_interval);
     const TerminalGuard::Events events = guard_.take_events();
     if (events.terminate_signal != 0) throw pc::PowerOff(128 + events.terminate_signal);
-    if (!stopped && !guard_.foreground())
-      throw pc::PowerOff(2,
-                         "terminal: this job is in the background of a terminal that no shell with job "
-                         "control can bring it back to");
+    if (events.stop_requested) guard_.stop();
   }
   take_terminal();
 }
@@ -183,7 +181,7 @@ void TerminalSession::suspend() {
   // it was, drawn and in raw mode.
   if (TerminalGuard::stop_would_be_refused()) return;
   give_back_terminal();
-  guard_.stop_job(SIGTSTP);
+  guard_.stop();
   const TerminalGuard::Events events = guard_.take_events();
   if (events.terminate_signal != 0) throw pc::PowerOff(128 + events.terminate_signal);
   // Whether it stopped or the kernel refused after all, the terminal is taken again once it is ours.

@@ -2,7 +2,7 @@
 // timer and draw the screen. Each wait sleeps in ppoll(2) until input, a signal, the next timer tick
 // that a program's tick handler needs, the Esc timeout, the next frame or the end of the wait. The
 // terminal is the session's only while its job is in the foreground: a stop gives it back, and a job
-// in the background waits, stopped, until the shell brings it to the foreground.
+// in the background waits until the shell brings it to the foreground.
 #pragma once
 
 #include <chrono>
@@ -29,6 +29,8 @@ class TerminalSession final : public pc::Clock {
   static constexpr std::chrono::milliseconds question_timeout{100};
   // Frames come at most this often while a program writes between short delays.
   static constexpr std::chrono::milliseconds frame_interval{10};
+  // How often a job in the background looks whether it is in the foreground again.
+  static constexpr std::chrono::milliseconds background_check_interval{200};
 
   TerminalSession(int tty_fd, TerminalGuard& guard, TerminalCapabilities capabilities);
 
