@@ -57,13 +57,13 @@ std::string StatusReplyFilter::feed(std::string_view bytes) {
   for (const char byte : bytes) {
     if (in_answer_) {
       body_ += byte;
+      const std::size_t introducer = introducers[0].size();
       if (body_.ends_with(string_terminator)) {
-        body_.resize(body_.size() - string_terminator.size());
-        answers_.push_back(std::move(body_));
+        answers_.push_back(body_.substr(introducer, body_.size() - introducer - string_terminator.size()));
         body_.clear();
         in_answer_ = false;
-      } else if (body_.size() > longest_body) {
-        out += body_;  // no answer after all
+      } else if (body_.size() > introducer + longest_body) {
+        out += body_;  // no answer after all: on as it came
         body_.clear();
         in_answer_ = false;
       }
@@ -78,6 +78,7 @@ std::string StatusReplyFilter::feed(std::string_view bytes) {
       out += held_;
       held_.clear();
     } else if (held_.size() == introducers[0].size()) {
+      body_.swap(held_);
       held_.clear();
       in_answer_ = true;
     }

@@ -30,7 +30,7 @@ class StatusReplyFilter {
   bool expecting_ = false;
   std::string held_;  // a beginning of the answer's introducer
   bool in_answer_ = false;
-  std::string body_;
+  std::string body_;  // the answer so far, from its introducer on
   std::vector<std::string> answers_;
 };
 
