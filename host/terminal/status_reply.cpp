@@ -3,13 +3,15 @@
 #include <array>
 #include <cstddef>
 
+#include "host/terminal/control_sequences.h"
+
 namespace host {
 
 namespace {
 
-// DCS, then 1 (valid request) or 0 (invalid), then $ r.
+// DCS (control::dcs), then 1 (valid request) or 0 (invalid), then $ r.
 constexpr std::array<std::string_view, 2> introducers = {"\x1bP1$r", "\x1bP0$r"};
-constexpr std::string_view string_terminator = "\x1b\\";
+constexpr std::string_view string_terminator = control::st;
 // Longer than any answer to SGR; what grows past it is no answer, and goes on to the decoder.
 constexpr std::size_t longest_body = 256;
 

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/terminal/control_sequences.h"
+
 namespace host {
 
 namespace {
@@ -65,8 +67,9 @@ void restore_from_handler() {
   if (!state.taken.exchange(false)) return;
   write_all(state.fd, state.off.data(), state.off_length);
   // CUP to the machine's cursor row, then LF: column 1 of the row below it.
-  char farewell[16] = {'\x1b', '['};
-  std::size_t length = 2;
+  char farewell[16];
+  std::memcpy(farewell, control::csi.data(), control::csi.size());
+  std::size_t length = control::csi.size();
   char digits[8];
   int n = std::clamp(state.farewell_row.load() + 1, 1, 999);
   std::size_t count = 0;
