@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 
+#include "host/common/settings.h"
 #include "pc/machine.h"
 
 namespace host {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/terminal/control_sequences.h"
 #include "pc/cp866.h"
 
 namespace host {
@@ -12,11 +13,11 @@ namespace {
 constexpr int default_attribute = 0x100;  // SGR 0: the terminal's own colours, which no VGA cell has
 
 // ECMA-48 control sequences.
-const std::string csi = "\x1b[";
-constexpr std::string_view begin_synchronized = "\x1b[?2026h";  // synchronized output, mode 2026
-constexpr std::string_view end_synchronized = "\x1b[?2026l";
-constexpr std::string_view hide_cursor = "\x1b[?25l";  // DECTCEM
-constexpr std::string_view show_cursor_sequence = "\x1b[?25h";
+const std::string csi(control::csi);
+using control::begin_synchronized;
+using control::end_synchronized;
+using control::hide_cursor;
+constexpr std::string_view show_cursor_sequence = control::show_cursor;
 
 // CSI n and the final byte, with n left out where it is the default of 1.
 std::string csi_count(int n, char final_byte) {

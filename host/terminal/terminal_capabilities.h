@@ -1,17 +1,24 @@
-// What the terminal can do, from the environment and the terminfo database (ncurses' tinfo): its
-// colour depth and the key sequences of its entry.
+// What the terminal can do, from the environment and the terminfo database (ncurses' tinfo): whether
+// it addresses the cursor at all, its colour depth or whether that is to be asked of it, and the key
+// sequences of its entry.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "host/common/settings.h"
 #include "host/terminal/colours.h"
 #include "host/terminal/key_decoder.h"
 
 namespace host {
 
 struct TerminalCapabilities {
+  // TERM=dumb, or an entry without cursor addressing (cup): no screen can be drawn there.
+  bool cursor_addressing = true;
   ColourDepth depth = ColourDepth::indexed_16;
+  // Nothing tells whether the terminal takes 24-bit colour, and it can parse the question (DCS).
+  bool ask_direct_colour = false;
   std::vector<TerminfoKey> keys;
 };
 
@@ -19,7 +26,14 @@ struct TerminalCapabilities {
 // else 256 colours where the entry has at least that many; else the 16 ANSI colours.
 ColourDepth choose_colour_depth(std::string_view colorterm, bool rgb_flag, int colours);
 
+// The depth that PRANKS_COLOURS forces; nullopt when the terminal is to be asked.
+std::optional<ColourDepth> forced_colour_depth(ColourSetting setting);
+
+// Whether a terminal of this TERM can be sent a device control string: the Linux console and the other
+// consoles of this list print it as text.
+bool parses_device_control_strings(std::string_view term);
+
 // Reads the entry of TERM; a terminal without one gets 16 colours and the built-in key tables.
-TerminalCapabilities read_terminal_capabilities(int tty_fd);
+TerminalCapabilities read_terminal_capabilities(int tty_fd, ColourSetting colours);
 
 }  // namespace host

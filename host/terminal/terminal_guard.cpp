@@ -1,15 +1,23 @@
 #include "host/terminal/terminal_guard.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "host/terminal/control_sequences.h"
 
 namespace host {
 
@@ -24,12 +32,12 @@ struct GuardState {
   std::atomic<int> terminate_signal{0};
   std::atomic<int> resized{0};
   std::atomic<int> continued{0};
+  std::atomic<int> stop_requested{0};
   std::atomic<int> farewell_row{0};
+  std::atomic<bool> taken{false};
   // Rewritten only with the signals blocked, so that a handler never sees half of it.
-  std::array<char, 256> restore{};
-  std::size_t restore_length = 0;
-  std::array<char, 128> reenter{};
-  std::size_t reenter_length = 0;
+  std::array<char, TerminalGuard::off_sequence_capacity> off{};
+  std::size_t off_length = 0;
 };
 GuardState state;
 
@@ -56,10 +64,12 @@ void wake_up() {
 
 // From a signal handler: async-signal-safe calls only (write, tcsetattr, tcflush).
 void restore_from_handler() {
-  write_all(state.fd, state.restore.data(), state.restore_length);
+  if (!state.taken.exchange(false)) return;
+  write_all(state.fd, state.off.data(), state.off_length);
   // CUP to the machine's cursor row, then LF: column 1 of the row below it.
-  char farewell[16] = {'\x1b', '['};
-  std::size_t length = 2;
+  char farewell[16];
+  std::memcpy(farewell, control::csi.data(), control::csi.size());
+  std::size_t length = control::csi.size();
   char digits[8];
   int n = std::clamp(state.farewell_row.load() + 1, 1, 999);
   std::size_t count = 0;
@@ -73,11 +83,6 @@ void restore_from_handler() {
   write_all(state.fd, farewell, length);
   tcsetattr(state.fd, TCSADRAIN, &state.saved);
   tcflush(state.fd, TCIFLUSH);
-}
-
-void reenter_from_handler() {
-  tcsetattr(state.fd, TCSANOW, &state.raw);
-  write_all(state.fd, state.reenter.data(), state.reenter_length);
 }
 
 void on_terminate(int signal_number) {
@@ -101,38 +106,30 @@ void on_fatal(int signal_number, siginfo_t* info, void*) {
   if (info == nullptr || info->si_code <= 0) ::raise(signal_number);
 }
 
+// Job signals are only noted: what they ask for (give the terminal back and stop, take it again) is
+// done between waits, where it can check whose the terminal is.
 void on_job_signal(int signal_number) {
   const int saved_errno = errno;
-  if (signal_number == SIGTSTP) {
-    restore_from_handler();
-    struct sigaction ours {};
-    sigaction(SIGTSTP, nullptr, &ours);
-    ::signal(SIGTSTP, SIG_DFL);
-    sigset_t tstp;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-    // Stops here until SIGCONT, whose handler runs inside this one and switches the modes on again:
-    // once only, since kitty's keyboard modes are a stack that takes each push.
-    ::raise(SIGTSTP);
-    sigaction(SIGTSTP, &ours, nullptr);
+  if (signal_number == SIGTSTP)
+    state.stop_requested = 1;
+  else if (signal_number == SIGCONT)
     state.continued = 1;
-  } else if (signal_number == SIGCONT) {
-    reenter_from_handler();
-    state.continued = 1;
-  } else {
+  else
     state.resized = 1;
-  }
   wake_up();
   errno = saved_errno;
 }
 
-void install(int signal_number, void (*handler)(int)) {
+struct sigaction handler_action(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigfillset(&action.sa_mask);
-  sigdelset(&action.sa_mask, SIGCONT);  // a stop inside the SIGTSTP handler must see its SIGCONT
   action.sa_flags = SA_RESTART;
+  return action;
+}
+
+void install(int signal_number, void (*handler)(int)) {
+  const struct sigaction action = handler_action(handler);
   sigaction(signal_number, &action, &previous_actions[static_cast<std::size_t>(signal_number)]);
 }
 
@@ -144,14 +141,70 @@ void install_fatal(int signal_number) {
   sigaction(signal_number, &action, &previous_actions[static_cast<std::size_t>(signal_number)]);
 }
 
-void block_signals(bool block, sigset_t& old_mask) {
-  if (block) {
+struct sigaction set_default(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  struct sigaction before {};
+  sigaction(signal_number, &action, &before);
+  return before;
+}
+
+// All signals blocked for the guard's lifetime: tcsetattr from a job that lost the foreground goes
+// through instead of stopping it, and no handler sees a half-written state.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
     sigset_t all;
     sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &old_mask);
-  } else {
-    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    sigprocmask(SIG_BLOCK, &all, &old_);
   }
+  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+  const sigset_t& old_mask() const { return old_; }
+
+ private:
+  sigset_t old_{};
+};
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// A process's parent, group and session from /proc/PID/stat (proc(5): the fields after the command
+// name in parentheses are state, ppid, pgrp, session).
+struct ProcessIds {
+  pid_t parent = 0;
+  pid_t group = 0;
+  pid_t session = 0;
+};
+
+std::optional<ProcessIds> process_ids(pid_t pid) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  std::FILE* file = std::fopen(path, "re");
+  if (file == nullptr) return std::nullopt;
+  char buffer[1024];
+  const std::size_t length = std::fread(buffer, 1, sizeof buffer - 1, file);
+  std::fclose(file);
+  buffer[length] = '\0';
+  const char* after_name = std::strrchr(buffer, ')');
+  if (after_name == nullptr) return std::nullopt;
+  char process_state = 0;
+  int parent = 0, group = 0, session = 0;
+  if (std::sscanf(after_name + 1, " %c %d %d %d", &process_state, &parent, &group, &session) != 4)
+    return std::nullopt;
+  return ProcessIds{parent, group, session};
+}
+
+// Whether the member of `group` whose ids these are keeps it from being orphaned: its parent is in
+// another group of the same session (POSIX's definition; the kernel skips a parent that is init).
+bool holds_group(const ProcessIds& member, pid_t group) {
+  if (member.parent <= 1) return false;
+  const std::optional<ProcessIds> parent = process_ids(member.parent);
+  return parent && parent->group != group && parent->session == member.session;
 }
 
 }  // namespace
@@ -171,37 +224,122 @@ TerminalGuard::TerminalGuard(int tty_fd) : fd_(tty_fd) {
   state.raw.c_cflag |= CS8;
   state.raw.c_cc[VMIN] = 1;
   state.raw.c_cc[VTIME] = 0;
-  state.restore_length = 0;
-  state.reenter_length = 0;
+  state.off_length = 0;
   state.terminate_signal = 0;
   state.resized = 0;
   state.continued = 0;
+  state.stop_requested = 0;
+  state.taken = false;
   for (const int s : terminate_signals) install(s, on_terminate);
   for (const int s : job_signals) install(s, on_job_signal);
   for (const int s : fatal_signals) install_fatal(s);
-  if (tcsetattr(fd_, TCSANOW, &state.raw) != 0) {
-    restore({});
-    return;
-  }
   ok_ = true;
 }
 
 TerminalGuard::~TerminalGuard() {
-  restore({});
+  if (state.fd < 0) return;
+  give_back({});
+  const SignalsBlocked blocked;
+  for (const int s : terminate_signals) sigaction(s, &previous_actions[static_cast<std::size_t>(s)], nullptr);
+  for (const int s : job_signals) sigaction(s, &previous_actions[static_cast<std::size_t>(s)], nullptr);
+  for (const int s : fatal_signals) sigaction(s, &previous_actions[static_cast<std::size_t>(s)], nullptr);
+  state.fd = -1;
+  for (int& end : state.wake) {
+    if (end >= 0) ::close(end);
+    end = -1;
+  }
 }
 
-void TerminalGuard::set_mode_sequences(std::string_view restore_sequence, std::string_view reenter) {
-  sigset_t old_mask;
-  block_signals(true, old_mask);
-  state.restore_length = std::min(restore_sequence.size(), state.restore.size());
-  std::memcpy(state.restore.data(), restore_sequence.data(), state.restore_length);
-  state.reenter_length = std::min(reenter.size(), state.reenter.size());
-  std::memcpy(state.reenter.data(), reenter.data(), state.reenter_length);
-  block_signals(false, old_mask);
+bool TerminalGuard::foreground() const {
+  return tcgetpgrp(fd_) == getpgrp();
+}
+
+bool TerminalGuard::stop_would_be_refused() {
+  const pid_t group = getpgrp();
+  const std::optional<ProcessIds> self = process_ids(getpid());
+  if (!self) return false;  // no /proc: try the stop, and take the terminal again if it was refused
+  if (holds_group(*self, group)) return false;
+  DIR* processes = opendir("/proc");
+  if (processes == nullptr) return false;
+  bool orphaned = true;
+  while (const dirent* entry = readdir(processes)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || pid == getpid()) continue;
+    const std::optional<ProcessIds> member = process_ids(static_cast<pid_t>(pid));
+    if (member && member->group == group && holds_group(*member, group)) {
+      orphaned = false;
+      break;
+    }
+  }
+  closedir(processes);
+  return orphaned;
+}
+
+bool TerminalGuard::take() {
+  const SignalsBlocked blocked;
+  if (state.taken) return true;
+  if (tcsetattr(fd_, TCSANOW, &state.raw) != 0) return false;
+  state.taken = true;
+  return true;
+}
+
+bool TerminalGuard::taken() const {
+  return state.taken;
+}
+
+void TerminalGuard::keep_raw() {
+  const SignalsBlocked blocked;
+  termios now{};
+  if (!state.taken || tcgetattr(fd_, &now) != 0 || same_settings(now, state.raw)) return;
+  tcsetattr(fd_, TCSANOW, &state.raw);
+}
+
+void TerminalGuard::set_off_sequence(std::string_view off) {
+  if (off.size() > state.off.size()) throw std::length_error("terminal: the modes' off sequence is too long");
+  const SignalsBlocked blocked;
+  std::memcpy(state.off.data(), off.data(), off.size());
+  state.off_length = off.size();
 }
 
 void TerminalGuard::set_farewell_row(int row) {
   state.farewell_row = row;
+}
+
+void TerminalGuard::give_back(std::string_view before, std::string_view after) {
+  const SignalsBlocked blocked;
+  if (!state.taken) return;
+  std::string out(before);
+  out.append(state.off.data(), state.off_length);
+  out += after;
+  write_all(fd_, out.data(), out.size());
+  // TCSAFLUSH waits for the output to reach the terminal and drops the input no one has read.
+  tcsetattr(fd_, TCSAFLUSH, &state.saved);
+  tcflush(fd_, TCIFLUSH);
+  state.taken = false;
+}
+
+bool TerminalGuard::stop() {
+  const SignalsBlocked blocked;
+  if (state.taken) return false;  // never stop with the terminal in raw mode
+  const struct sigaction ours = set_default(SIGTSTP);
+  state.continued = 0;
+  ::kill(0, SIGTSTP);  // the whole job, as the terminal driver stops it
+  // The stop comes as soon as the program's mask is back; a refused stop is dropped by the kernel, and
+  // no SIGCONT follows it.
+  sigprocmask(SIG_SETMASK, &blocked.old_mask(), nullptr);
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  return state.continued.exchange(0) != 0;
+}
+
+bool TerminalGuard::wait_for_signal(std::chrono::milliseconds timeout) {
+  pollfd wake{state.wake[0], POLLIN, 0};
+  const timespec limit{static_cast<time_t>(timeout.count() / 1000),
+                       static_cast<long>(timeout.count() % 1000) * 1'000'000};
+  return ppoll(&wake, 1, &limit, nullptr) > 0;
 }
 
 int TerminalGuard::wake_fd() const {
@@ -216,29 +354,8 @@ TerminalGuard::Events TerminalGuard::take_events() {
   events.terminate_signal = state.terminate_signal.load();
   events.resized = state.resized.exchange(0) != 0;
   events.continued = state.continued.exchange(0) != 0;
+  events.stop_requested = state.stop_requested.exchange(0) != 0;
   return events;
-}
-
-void TerminalGuard::restore(std::string_view final_output) {
-  if (restored_ || state.fd < 0) return;
-  restored_ = true;
-  sigset_t old_mask;
-  block_signals(true, old_mask);
-  std::string out(final_output);
-  out.append(state.restore.data(), state.restore_length);
-  write_all(fd_, out.data(), out.size());
-  // TCSAFLUSH waits for the output to reach the terminal and drops the input no one has read.
-  tcsetattr(fd_, TCSAFLUSH, &state.saved);
-  tcflush(fd_, TCIFLUSH);
-  for (const int s : terminate_signals) sigaction(s, &previous_actions[static_cast<std::size_t>(s)], nullptr);
-  for (const int s : job_signals) sigaction(s, &previous_actions[static_cast<std::size_t>(s)], nullptr);
-  for (const int s : fatal_signals) sigaction(s, &previous_actions[static_cast<std::size_t>(s)], nullptr);
-  state.fd = -1;
-  for (int& end : state.wake) {
-    if (end >= 0) ::close(end);
-    end = -1;
-  }
-  block_signals(false, old_mask);
 }
 
 }  // namespace host

@@ -1,9 +1,8 @@
-// The terminal host: the user's own terminal through /dev/tty, in raw mode. The 80 x 25 screen is drawn
-// from the terminal's top-left corner, keys come in as BIOS keystrokes, and the terminal is put back
-// on every way out; what the program leaves on the screen stays there after it.
+// The terminal host: the user's own terminal through /dev/tty, in raw mode while the program's job is
+// in the foreground. The 80 x 25 screen is drawn from the terminal's top-left corner, keys come in as
+// BIOS keystrokes, and the terminal is put back on every way out; what the program leaves on the
+// screen stays there after it.
 #pragma once
-
-#include <functional>
 
 #include "host/common/host.h"
 #include "host/common/settings.h"
@@ -13,16 +12,14 @@ namespace host {
 
 class TerminalHost : public Host {
  public:
-  TerminalHost() = default;
-  explicit TerminalHost(const Settings& settings) : settings_(settings) {}
+  // Takes the colour depth (PRANKS_COLOURS) and NO_COLOR's monochrome machine from the settings.
+  explicit TerminalHost(const Settings& settings);
 
   // Runs the program on a machine whose clock is real time. Returns its exit code; 128 + the signal
   // for a run that SIGTERM, SIGINT, SIGHUP or SIGQUIT ended; 2 when standard input or output is not a
-  // terminal or /dev/tty cannot be used (with a message on stderr).
+  // terminal, /dev/tty cannot be used, or the terminal cannot place its cursor (with a message on
+  // stderr, the terminal untouched).
   int run(const Program& program) override;
-
-  // Called once the machine exists, before the program starts (to attach the sound output).
-  std::function<void(pc::Machine&)> on_power_on;
 
  private:
   Settings settings_;

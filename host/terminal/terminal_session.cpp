@@ -6,51 +6,73 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
+
+#include "host/terminal/control_sequences.h"
+#include "pc/cp866.h"
 
 namespace host {
 
 namespace {
 
-// Start-up questions: kitty's keyboard flags (CSI ? u), xterm's text area size in characters
-// (CSI 18 t), and last the primary device attributes (DA1), which every terminal answers.
-constexpr std::string_view questions = "\x1b[?u\x1b[18t\x1b[c";
-constexpr std::string_view bracketed_paste_on = "\x1b[?2004h";
-constexpr std::string_view bracketed_paste_off = "\x1b[?2004l";
-constexpr std::string_view kitty_push_disambiguate = "\x1b[>1u";
-constexpr std::string_view kitty_pop = "\x1b[<u";
+// The digits of a window size: winsize holds unsigned shorts.
+constexpr std::size_t longest_size_digits = 5;
+constexpr std::size_t longest_window_size_request =
+    control::window_size_lead.size() + 2 * longest_size_digits + 2;  // the ';' and the final byte
+// Everything that the off sequence may hold at once.
+constexpr std::size_t longest_off_sequence =
+    control::end_synchronized.size() + control::kitty_keyboard_pop.size() +
+    control::bracketed_paste_off.size() + control::reset_attributes.size() + control::show_cursor.size() +
+    longest_window_size_request;
+static_assert(longest_off_sequence <= TerminalGuard::off_sequence_capacity);
 
-std::string window_size_request(int rows, int columns) {  // xterm window operation 8
-  return "\x1b[8;" + std::to_string(rows) + ';' + std::to_string(columns) + 't';
+std::string window_size_request(TerminalSession::Size size) {
+  return std::string(control::window_size_lead) + std::to_string(size.rows) + ';' +
+         std::to_string(size.columns) + control::window_size_final;
 }
 
-// Words over lines of at most `width` characters.
-std::string wrapped(std::string_view text, int width) {
-  std::string out;
-  int line = 0;
+// Words over lines of at most `width` characters; a word longer than a line is cut.
+std::vector<std::string> wrapped(std::string_view text, int width) {
+  const auto limit = static_cast<std::size_t>(std::max(width, 1));
+  std::vector<std::string> lines(1);
   while (!text.empty()) {
     const std::size_t space = text.find(' ');
-    const std::string_view word = text.substr(0, space);
+    std::string_view word = text.substr(0, space);
     text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
-    const int length = static_cast<int>(word.size());
-    if (line > 0 && line + 1 + length > width) {
-      out += "\r\n";
-      line = 0;
-    } else if (line > 0) {
-      out += ' ';
-      ++line;
+    while (!word.empty()) {
+      std::string& line = lines.back();
+      const std::size_t room = line.empty() ? limit : limit - std::min(limit, line.size() + 1);
+      if (word.size() <= room || (line.empty() && room > 0)) {
+        if (!line.empty()) line += ' ';
+        const std::size_t take = std::min(word.size(), room);
+        line += word.substr(0, take);
+        word.remove_prefix(take);
+      }
+      if (!word.empty()) lines.emplace_back();
     }
-    out += word;
-    line += length;
   }
-  return out;
+  return lines;
+}
+
+// What a character shows as text: the picture a program gave for a pattern it loaded, else the
+// character of code page 866.
+char32_t shown_character(const pc::Font& font, std::uint8_t code) {
+  if (font.user_loaded[code] && font.stand_in[code] != 0) return font.stand_in[code];
+  return pc::cp866_unicode[code];
 }
 
 }  // namespace
 
 TerminalSession::TerminalSession(int tty_fd, TerminalGuard& guard, TerminalCapabilities capabilities)
-    : fd_(tty_fd), guard_(guard), decoder_(std::move(capabilities.keys)), writer_(capabilities.depth) {}
+    : fd_(tty_fd),
+      guard_(guard),
+      capabilities_(std::move(capabilities)),
+      decoder_(std::move(capabilities_.keys)),
+      writer_(capabilities_.depth) {}
 
 pc::Nanos TerminalSession::now() {
   return std::chrono::duration_cast<pc::Nanos>(std::chrono::steady_clock::now() - start_);
@@ -66,11 +88,56 @@ void TerminalSession::wait_for_key() {
 
 void TerminalSession::start(pc::Machine& machine) {
   machine_ = &machine;
-  read_size();
-  const int rows_at_start = rows_;
-  const int columns_at_start = columns_;
+  acquire_terminal();
+}
 
+void TerminalSession::acquire_terminal() {
+  while (!guard_.foreground()) {
+    // In the background the job waits running, untouched by the terminal, so that `kill %1` ends it
+    // at once. `fg` sends SIGCONT in bash and dash; zsh continues only a stopped job, hence the look
+    // now and then.
+    guard_.wait_for_signal(background_check_interval);
+    const TerminalGuard::Events events = guard_.take_events();
+    if (events.terminate_signal != 0) throw pc::PowerOff(128 + events.terminate_signal);
+    if (events.stop_requested) guard_.stop();
+  }
+  take_terminal();
+}
+
+void TerminalSession::take_terminal() {
+  if (!guard_.take())
+    throw pc::PowerOff(2,
+                       std::string("terminal: cannot switch /dev/tty to raw mode: ") + std::strerror(errno));
+  const int take_number = ++takes_;
+  if (!asked_) ask_questions();
+  if (take_number != takes_) return;  // a stop during the questions gave it away, and took it again
+  read_size();
+  std::string on(control::bracketed_paste_on);
+  // Esc, Ctrl and Alt keys then come unambiguous, as CSI u.
+  if (kitty_keyboard_) on += control::kitty_keyboard_push_disambiguate;
+  if (too_small_) {
+    // Ask the terminal to grow; many refuse (xterm's allowWindowOps), so the message stays until the
+    // user makes it larger.
+    size_before_asking_ = {rows_, columns_};
+    asked_size_ = Size{std::max(rows_, pc::text_rows), std::max(columns_, pc::text_columns)};
+    on += window_size_request(*asked_size_);
+  }
+  update_off_sequence();
+  send(on);
+  writer_.invalidate();
+  message_shown_ = false;
+}
+
+void TerminalSession::ask_questions() {
+  asked_ = true;
   asking_ = true;
+  std::string questions(control::query_keyboard_flags);
+  questions += control::query_text_area_size;
+  if (capabilities_.ask_direct_colour) {
+    replies_.expect();
+    questions += control::query_direct_colour;
+  }
+  questions += control::query_device_attributes;
   send(questions);
   const pc::Nanos asked_until = now() + question_timeout;
   while (!answered_ && now() < asked_until) {
@@ -78,49 +145,75 @@ void TerminalSession::start(pc::Machine& machine) {
     poll_once(asked_until);
   }
   asking_ = false;
-  if (reported_rows_ > 0 && reported_columns_ > 0) read_size();
+}
 
-  std::string on(bracketed_paste_on);
-  std::string off = "\x1b[?2026l";
-  if (kitty_keyboard_) {
-    on += kitty_push_disambiguate;  // Esc, Ctrl and Alt keys then come unambiguous, as CSI u
-    off += kitty_pop;
-  }
-  off += bracketed_paste_off;
-  off += "\x1b[0m\x1b[?25h";
-  std::string reenter = on;
+void TerminalSession::update_off_sequence() {
+  std::string off(control::end_synchronized);
+  if (kitty_keyboard_) off += control::kitty_keyboard_pop;
+  off += control::bracketed_paste_off;
+  off += control::reset_attributes;
+  off += control::show_cursor;
+  if (resized_by_us_) off += window_size_request(size_before_asking_);
+  guard_.set_off_sequence(off);
+}
+
+std::string TerminalSession::farewell_output() {
+  std::string out;
   if (too_small_) {
-    // Ask the terminal to grow; many refuse (xterm's allowWindowOps), so the message stays until
-    // the user makes it larger. The size it had goes back at the end and during a suspend, so the
-    // request goes out again on the resume.
-    const std::string grow =
-        window_size_request(std::max(rows_, pc::text_rows), std::max(columns_, pc::text_columns));
-    send(grow);
-    reenter = grow + reenter;
-    off += window_size_request(rows_at_start, columns_at_start);
+    // Only the message is on the screen: take it away.
+    out = std::string(control::reset_attributes) + std::string(control::cursor_home) +
+          std::string(control::erase_screen);
+  } else {
+    writer_.write_farewell(machine_->screen.cursor_row, out);
   }
-  guard_.set_mode_sequences(off, reenter);
-  send(on);
-  render(true);
+  return out;
+}
+
+void TerminalSession::give_back_terminal() {
+  guard_.give_back(farewell_output());
+  // The old size went back with the off sequence, if it was ours to put back.
+  asked_size_.reset();
+  resized_by_us_ = false;
+}
+
+void TerminalSession::suspend() {
+  // In a process group that no shell can continue the kernel refuses the stop: the program goes on as
+  // it was, drawn and in raw mode.
+  if (TerminalGuard::stop_would_be_refused()) return;
+  give_back_terminal();
+  guard_.stop();
+  const TerminalGuard::Events events = guard_.take_events();
+  if (events.terminate_signal != 0) throw pc::PowerOff(128 + events.terminate_signal);
+  // Whether it stopped or the kernel refused after all, the terminal is taken again once it is ours.
+  acquire_terminal();
 }
 
 void TerminalSession::finish() {
-  if (machine_ == nullptr) {
-    guard_.restore({});
-    return;
-  }
-  std::string out;
+  if (machine_ == nullptr || !guard_.taken()) return;
+  std::string before;
+  std::string after;
   if (too_small_) {
-    out = "\x1b[0m\x1b[H\x1b[2J";  // only the message is on the screen: take it away
+    before = farewell_output();
+    // The last screen could not be shown: its text goes out once the terminal is back, as far as the
+    // cursor's row, and the shell follows below it.
+    const pc::TextScreen& screen = machine_->screen;
+    const int last_row = std::clamp<int>(screen.cursor_row, 0, pc::text_rows - 1);
+    for (int row = 0; row <= last_row; ++row) {
+      std::string line;
+      for (int column = 0; column < pc::text_columns; ++column)
+        pc::append_utf8(line, shown_character(machine_->font, screen.cell(column, row).character));
+      line.erase(line.find_last_not_of(' ') + 1);
+      after += line + "\r\n";
+    }
   } else {
     try {
       render(true);
     } catch (const pc::PowerOff&) {
       // The terminal hung up: nothing more reaches it.
     }
-    writer_.write_farewell(machine_->screen.cursor_row, out);
+    before = farewell_output();
   }
-  guard_.restore(out);
+  guard_.give_back(before, after);
 }
 
 void TerminalSession::service(std::optional<pc::Nanos> deadline) {
@@ -146,6 +239,7 @@ void TerminalSession::service(std::optional<pc::Nanos> deadline) {
     if (last_frame_ && writer_.differs(machine_->screen) && !too_small_)
       wake = std::min(wake, *last_frame_ + frame_interval);
     if (const auto timeout = decoder_.timeout()) wake = std::min(wake, last_input_ + *timeout);
+    if (replies_.holding()) wake = std::min(wake, last_input_ + KeyDecoder::escape_timeout);
     if (machine_->timer.user_tick()) wake = std::min(wake, next_tick_time());
     poll_once(wake);
   }
@@ -162,7 +256,11 @@ void TerminalSession::poll_once(pc::Nanos until) {
     if (errno == EINTR) return;
     throw pc::PowerOff(128 + SIGHUP, "terminal: cannot wait for input");
   }
-  if (fds[1].revents != 0) handle_signals();
+  if (fds[1].revents != 0) {
+    // A signal may have given the terminal away and back: what poll saw of it is old news.
+    handle_signals();
+    return;
+  }
   if (fds[0].revents & POLLIN)
     read_input();
   else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
@@ -175,10 +273,20 @@ void TerminalSession::read_input() {
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) throw pc::PowerOff(128 + SIGHUP);  // end of file or EIO: the terminal hung up
   last_input_ = now();
-  take(decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n))));
+  take(decoder_.feed(replies_.feed(std::string_view(buffer, static_cast<std::size_t>(n)))));
+  for (const std::string& answer : replies_.take_answers()) {
+    if (shows_direct_colour(answer, control::probe_red, control::probe_green, control::probe_blue) &&
+        capabilities_.depth != ColourDepth::direct) {
+      capabilities_.depth = ColourDepth::direct;
+      writer_ = FrameWriter(ColourDepth::direct);
+    }
+  }
 }
 
 void TerminalSession::expire_escape_if_due() {
+  // A held answer that was not the terminal's after all goes on as keys, as a cut-short sequence does.
+  if (replies_.holding() && now() >= last_input_ + KeyDecoder::escape_timeout)
+    take(decoder_.feed(replies_.release()));
   if (const auto timeout = decoder_.timeout(); timeout && now() >= last_input_ + *timeout)
     take(decoder_.expire());
 }
@@ -193,6 +301,7 @@ void TerminalSession::take(const std::vector<InputEvent>& events) {
     switch (reply.kind) {
       case TerminalReply::Kind::device_attributes:
         answered_ = true;
+        replies_.stop_expecting();  // the answers come in the order of the questions
         break;
       case TerminalReply::Kind::keyboard_flags:
         if (asking_ && !answered_) kitty_keyboard_ = true;
@@ -208,13 +317,22 @@ void TerminalSession::take(const std::vector<InputEvent>& events) {
 void TerminalSession::handle_signals() {
   const TerminalGuard::Events events = guard_.take_events();
   if (events.terminate_signal != 0) throw pc::PowerOff(128 + events.terminate_signal);
-  if (events.continued) {
-    // The shell had the terminal meanwhile: draw everything again.
-    writer_.invalidate();
-    message_shown_ = false;
-    read_size();
+  if (events.stop_requested) {
+    suspend();
+  } else if (events.continued) {
+    if (!guard_.foreground()) {
+      // Continued in the background after a stop that could not be caught (SIGSTOP): the terminal
+      // goes back to the shell, and the job waits for it.
+      give_back_terminal();
+      acquire_terminal();
+    } else {
+      // Perhaps after such a stop in the foreground: the shell may have set its own modes and drawn.
+      guard_.keep_raw();
+      writer_.invalidate();
+      message_shown_ = false;
+    }
   }
-  if (events.resized) read_size();
+  if (events.resized || events.continued) read_size();
 }
 
 void TerminalSession::read_size() {
@@ -236,12 +354,21 @@ void TerminalSession::read_size() {
   rows_ = rows;
   columns_ = columns;
   too_small_ = rows_ < pc::text_rows || columns_ < pc::text_columns;
+  // The old size goes back at the end only while the terminal has the size it was asked for: a size
+  // the user gives it by hand stays.
+  const bool ours = asked_size_ && *asked_size_ == Size{rows_, columns_};
+  if (ours != resized_by_us_) {
+    resized_by_us_ = ours;
+    if (!ours) asked_size_.reset();
+    if (guard_.taken()) update_off_sequence();
+  }
   // Terminals reflow or clip their contents when resized: draw the screen (or the message) anew.
   writer_.invalidate();
   message_shown_ = false;
 }
 
 void TerminalSession::render(bool at_once) {
+  if (!guard_.taken()) return;
   if (too_small_) {
     if (!message_shown_) show_size_message();
     return;
@@ -257,13 +384,30 @@ void TerminalSession::render(bool at_once) {
 }
 
 void TerminalSession::show_size_message() {
-  const std::string text = "This program shows an 80 x 25 screen, and this terminal is " +
-                           std::to_string(columns_) + " x " + std::to_string(rows_) +
-                           ". Please make it larger: the screen shows as soon as it fits, and keys typed "
-                           "meanwhile are kept.";
-  std::string out = "\x1b[?2026h\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
-  out += wrapped(text, std::max(columns_, 20));
-  out += "\x1b[?2026l";
+  const std::string size = std::to_string(columns_) + " x " + std::to_string(rows_);
+  // From the fullest to the shortest: the first whose lines fit the terminal is shown.
+  const std::array<std::string, 3> texts = {
+      "This program shows an 80 x 25 screen, and this terminal is " + size +
+          ". Please make it larger: the screen shows as soon as it fits, and keys typed meanwhile are kept.",
+      "This terminal is " + size + "; the program needs 80 x 25. Please make it larger.",
+      "Needs 80 x 25, not " + size + "."};
+  std::vector<std::string> lines;
+  for (const std::string& text : texts) {
+    lines = wrapped(text, columns_);
+    if (static_cast<int>(lines.size()) <= rows_) break;
+  }
+  // Never more lines than rows: a line feed on the last row would scroll the message away.
+  lines.resize(std::min(lines.size(), static_cast<std::size_t>(std::max(rows_, 1))));
+  std::string out(control::begin_synchronized);
+  out += control::reset_attributes;
+  out += control::hide_cursor;
+  out += control::cursor_home;
+  out += control::erase_screen;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += "\r\n";
+    out += lines[i];
+  }
+  out += control::end_synchronized;
   send(out);
   message_shown_ = true;
   writer_.invalidate();

@@ -11,7 +11,9 @@ Usage: terminal_e2e.py FAKEIDE CASE, CASE one of:
   menus            into every pull-down of the bar and two levels deeper, and out again
   compile          Compile, "Да !", " EXE-файл": the file it writes
   chime            the Moscow chimes, played through SDL's disk audio driver and measured in its file
-Exits 77 (skipped) when tmux is missing.
+  refused-stop     SIGTSTP where no shell could continue the job: the program goes on drawn, in raw mode
+  xterm            xterm under TERM=xterm, asked for 24-bit colour, shows the VGA's own colours
+Exits 77 (skipped) when tmux is missing (for xterm: when xterm, Xvfb or xwd is).
 """
 
 import array
@@ -459,13 +461,87 @@ def run_chime(fakeide, workdir):
         # recordings' to show, on the virtual clock.
         assert abs(lasts_ms - want_ms) < 30.0, f"note {k + 1} lasts {lasts_ms:.1f} ms, want {want_ms}"
 
+def run_refused_stop(fakeide, workdir):
+    # The pane's shell leads its session and has no job control: the kernel refuses to stop its group.
+    with walk_in_pane(fakeide, workdir, "refused-stop") as (walk, files):
+        wait_for("the pid", lambda: os.path.exists(files["pid"]) and read_file(files["pid"]))
+        os.kill(int(read_file(files["pid"])), 20)  # SIGTSTP
+        walk.press("x")  # a key, not an echo: raw mode is still on
+        walk.press("Esc")
+        check_restored(walk.tmux, files, 0)
+
+
+def xwd_colours(path):
+    """The pixels of an xwd(1) dump of a 24-bit screen, counted by (red, green, blue)."""
+    import collections
+    import struct
+    with open(path, "rb") as f:
+        data = f.read()
+    header = struct.unpack(">25I", data[:100])
+    header_size, width, height = header[0], header[4], header[5]
+    byte_order, bits_per_pixel, bytes_per_line, colour_entries = header[7], header[11], header[12], header[19]
+    if bits_per_pixel != 32:
+        raise ValueError(f"xwd: {bits_per_pixel} bits a pixel")
+    start = header_size + 12 * colour_entries
+    counts = collections.Counter()
+    for y in range(0, height, 2):
+        row = data[start + y * bytes_per_line:start + y * bytes_per_line + 4 * width]
+        for x in range(0, 4 * width, 8):
+            p = row[x:x + 4]
+            counts[(p[2], p[1], p[0]) if byte_order == 0 else (p[1], p[2], p[3])] += 1
+    return counts
+
+
+def run_xterm(fakeide, workdir):
+    """xterm 379 under its own TERM=xterm takes 24-bit colour though neither COLORTERM nor terminfo
+    says so: asked, it keeps an RGB colour, and the screen shows the VGA blue (0, 0, 170) and light grey
+    (170, 170, 170), not xterm's own palette's (0, 0, 238) and (229, 229, 229)."""
+    if not all(shutil.which(tool) for tool in ("xterm", "Xvfb", "xwd")):
+        print("xterm, Xvfb or xwd is not installed: skipped")
+        raise SystemExit(SKIPPED)
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    xterm = None
+    try:
+        with os.fdopen(read_end) as f:
+            display = ":" + f.readline().strip()
+        env = dict(os.environ, DISPLAY=display)
+        env.pop("COLORTERM", None)
+        command = ["env", "-u", "COLORTERM", "TERM=xterm", "PRANKS_HOST=terminal", "PRANKS_SOUND=off", fakeide]
+        xterm = subprocess.Popen(["xterm", "-geometry", "80x25+0+0", "-fa", "Monospace", "-fs", "10", "-e", *command],
+                                 env=env, cwd=workdir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shot = os.path.join(workdir, "screen.xwd")
+        vga_blue, vga_grey = (0, 0, 170), (170, 170, 170)
+        counts = {}
+
+        def shows_the_screen():
+            nonlocal counts
+            with open(shot, "wb") as f:
+                subprocess.run(["xwd", "-root", "-silent"], env=env, stdout=f, check=True)
+            counts = xwd_colours(shot)
+            return counts[vga_blue] > 1000 or counts[(0, 0, 238)] > 1000
+
+        wait_for("the start-up screen in xterm", shows_the_screen)
+        assert counts[(0, 0, 238)] == 0 and counts[(229, 229, 229)] == 0, \
+            f"xterm's own palette shows: {counts.most_common(6)}"
+        assert counts[vga_blue] > 1000 and counts[vga_grey] > 0, f"not the VGA colours: {counts.most_common(6)}"
+    finally:
+        for process in (xterm, xvfb):
+            if process is not None:
+                process.terminate()
+                process.wait(timeout=PATIENCE_S)
+
+
 def main():
-    cases = {"sigterm": run_sigterm, "menus": run_menus, "compile": run_compile, "chime": run_chime}
+    cases = {"sigterm": run_sigterm, "menus": run_menus, "compile": run_compile, "chime": run_chime,
+             "refused-stop": run_refused_stop, "xterm": run_xterm}
     cases.update({depth: functools.partial(run_screens, depth=depth) for depth in ("direct", "256", "16")})
     if len(sys.argv) != 3 or sys.argv[2] not in cases:
         print(__doc__, file=sys.stderr)
         return 2
-    if shutil.which("tmux") is None:
+    if shutil.which("tmux") is None and sys.argv[2] != "xterm":
         print("tmux is not installed: skipped")
         return SKIPPED
     fakeide = os.path.abspath(sys.argv[1])

@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "host/terminal/status_reply.h"
 #include "host/terminal/terminal_capabilities.h"
 
 namespace {
@@ -136,6 +139,57 @@ TEST(Colours, DepthFromTheEnvironmentAndTerminfo) {
   for (const auto& c : cases)
     EXPECT_EQ(host::choose_colour_depth(c.colorterm, c.rgb_flag, c.colours), c.expected)
         << c.colorterm << ' ' << c.rgb_flag << ' ' << c.colours;
+}
+
+TEST(Colours, TheAnswerShowsDirectColourOnlyWithTheProbesValues) {
+  // DECRQSS answers for SGR after SGR 48;2;1;2;3, as terminals word them (xterm 379 answers the first).
+  const std::pair<const char*, bool> cases[] = {
+      {"0;48:2::1:2:3m", true},      {"48:2:1:2:3m", true},  {"48:2:0:1:2:3m", true}, {"0;48;2;1;2;3m", true},
+      {"0;48:5:16m", false},         {"0;48;5;16m", false},  {"0m", false},           {"48:2::1:2:4m", false},
+      {"0;38:2::1:2:3m", false},     {"48:2::1:2:3", false}, {"48;2;1;2m", false},    {"", false},
+      {"48:2::1:2:3:4:5:6m", false}, {";;;m", false},        {"48;2m", false},
+  };
+  for (const auto& [body, direct] : cases)
+    EXPECT_EQ(host::shows_direct_colour(body, 1, 2, 3), direct) << body;
+}
+
+TEST(Colours, TheAnswerIsTakenOutOfTheInputWhereverTheReadsSplitIt) {
+  const std::string input = std::string("a\x1bP1$r0;48:2::1:2:3m\x1b\\") + "\x1b[?62c" + "b";
+  for (std::size_t split = 0; split <= input.size(); ++split) {
+    host::StatusReplyFilter filter;
+    filter.expect();
+    std::string passed = filter.feed(std::string_view(input).substr(0, split));
+    passed += filter.feed(std::string_view(input).substr(split));
+    EXPECT_EQ(passed, "a\x1b[?62cb") << split;
+    const std::vector<std::string> answers = filter.take_answers();
+    ASSERT_EQ(answers.size(), 1u) << split;
+    EXPECT_EQ(answers[0], "0;48:2::1:2:3m");
+    EXPECT_FALSE(filter.holding());
+  }
+}
+
+TEST(Colours, KeysPassTheAnswerFilterUnchanged) {
+  // Alt-Shift-P is Esc P; a lone Esc waits for the timeout, then goes on as it came.
+  host::StatusReplyFilter filter;
+  filter.expect();
+  EXPECT_EQ(filter.feed("\x1bPq\x1b[A"), "\x1bPq\x1b[A");
+  EXPECT_EQ(filter.feed("\x1b"), "");
+  EXPECT_TRUE(filter.holding());
+  EXPECT_EQ(filter.release(), "\x1b");
+  EXPECT_FALSE(filter.holding());
+  filter.stop_expecting();
+  EXPECT_EQ(filter.feed("\x1bP1$r"), "\x1bP1$r");  // no question out: nothing is an answer
+  EXPECT_TRUE(filter.take_answers().empty());
+}
+
+TEST(Colours, AnAnswerThatNeverEndsIsHandedOnAsInput) {
+  host::StatusReplyFilter filter;
+  filter.expect();
+  const std::string endless = "\x1bP1$r" + std::string(300, '7');
+  std::string passed = filter.feed(endless);
+  passed += filter.feed("x");
+  EXPECT_EQ(passed, endless + "x");
+  EXPECT_TRUE(filter.take_answers().empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,35 +16,64 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "pc/cp866.h"
+#include "terminal_model.h"
 
 namespace {
 
 constexpr auto patience = std::chrono::seconds(20);  // a bound against hangs, not a timing
 
+// How the shell starts the host.
+enum class Launch {
+  foreground,  // as a foreground job: `fakeide`
+  background,  // as a background job: `fakeide &`
+  orphaned,    // as the session leader with no shell above it: `tmux new -d "exec fakeide"`
+};
+
+struct ChildOptions {
+  unsigned short columns = 80;
+  unsigned short rows = 25;
+  Launch launch = Launch::foreground;
+  bool quiet = false;  // the host's stderr goes to /dev/null (for runs that end with a sanitizer's report)
+  // Variables set (or, without a value, unset) for the host; TERM=xterm-256color unless one sets it.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  host::Settings settings{};
+};
+
 class PtyChild {
  public:
-  // `quiet`: the host's stderr goes to /dev/null (for runs that end with a sanitizer's report).
   PtyChild(const host::Program& program, unsigned short columns, unsigned short rows, bool quiet = false)
-      : quiet_(quiet) {
+      : PtyChild(program, ChildOptions{columns, rows, Launch::foreground, quiet, {}, {}}) {}
+
+  PtyChild(const host::Program& program, ChildOptions options) : options_(std::move(options)) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const std::string slave_name = ptsname(master_);
-    winsize size{rows, columns, 0, 0};
+    winsize size{options_.rows, options_.columns, 0, 0};
     ioctl(master_, TIOCSWINSZ, &size);
     slave_ = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     tcgetattr(slave_, &before_);
     int status[2];
-    if (pipe(status) != 0) return;
+    int commands[2];
+    if (pipe(status) != 0 || pipe(commands) != 0) return;
     shell_ = fork();
     if (shell_ == 0) {
       close(status[0]);
-      run_shell(slave_name, program, status[1]);
+      close(commands[1]);
+      run_shell(slave_name, program, status[1], commands[0]);
     }
     close(status[1]);
+    close(commands[0]);
     status_ = status[0];
+    commands_ = commands[1];
     if (::read(status_, &host_, sizeof host_) != sizeof host_) host_ = -1;
   }
 
@@ -53,7 +83,7 @@ class PtyChild {
       kill(shell_, SIGKILL);
       waitpid(shell_, nullptr, 0);
     }
-    for (const int fd : {master_, slave_, status_})
+    for (const int fd : {master_, slave_, status_, commands_})
       if (fd >= 0) close(fd);
   }
 
@@ -81,7 +111,34 @@ class PtyChild {
     ioctl(master_, TIOCSWINSZ, &size);
   }
 
-  // The shell reports a stop of its job.
+  // What the shell does for its job: `fg` (the terminal to the job, then SIGCONT), `bg` (SIGCONT
+  // only), and `kill %1` as dash does it (SIGTERM) and as bash does it (SIGTERM, then SIGCONT for a
+  // stopped job).
+  void fg() { command('f'); }
+  void bg() { command('b'); }
+  void kill_as_dash() { command('t'); }
+  void kill_as_bash() { command('T'); }
+
+  // The host has installed its handler of SIGCONT (/proc/PID/status, SigCgt): it is past its start
+  // and about to look whose the terminal is.
+  bool wait_for_handlers() {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const std::string path = "/proc/" + std::to_string(host_) + "/status";
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (std::FILE* file = std::fopen(path.c_str(), "r")) {
+        char line[256];
+        unsigned long long caught = 0;
+        while (std::fgets(line, sizeof line, file))
+          if (std::sscanf(line, "SigCgt: %llx", &caught) == 1) break;
+        std::fclose(file);
+        if (caught & (1ULL << (SIGCONT - 1))) return true;
+      }
+      poll(nullptr, 0, 1);  // a moment for the child between looks
+    }
+    return false;
+  }
+
+  // The shell reports a stop of its job (and has taken the terminal back, as a shell does).
   bool wait_stopped() {
     pollfd fd{status_, POLLIN, 0};
     char byte = 0;
@@ -100,7 +157,14 @@ class PtyChild {
     ended_ = true;
     while (read_some(0)) {
     }
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);  // the host itself, when it leads the session
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Reads whatever output has come by now.
+  void read_pending() {
+    while (read_some(0)) {
+    }
   }
 
   termios settings() const {
@@ -113,6 +177,8 @@ class PtyChild {
   std::size_t searched() const { return searched_; }
 
  private:
+  void command(char c) { ASSERT_EQ(::write(commands_, &c, 1), 1); }
+
   bool read_some(int timeout_ms) {
     pollfd fd{master_, POLLIN, 0};
     if (poll(&fd, 1, timeout_ms) != 1) return timeout_ms > 0;
@@ -123,45 +189,90 @@ class PtyChild {
     return true;
   }
 
-  // The child: a session leader with the terminal, and the host as its foreground job, so that job
-  // control (SIGTSTP) works as under a shell.
-  [[noreturn]] void run_shell(const std::string& slave_name, const host::Program& program, int status) {
+  [[noreturn]] void run_host(const host::Program& program, int tty) {
+    ::signal(SIGTTOU, SIG_DFL);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("COLORTERM");
+    for (const auto& [name, value] : options_.environment) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    dup2(tty, STDIN_FILENO);
+    dup2(tty, STDOUT_FILENO);
+    if (options_.quiet) dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
+    close(tty);
+    host::TerminalHost terminal{options_.settings};
+    _exit(terminal.run(program));
+  }
+
+  // The child: a session leader with the terminal, the host as its job (foreground or background),
+  // so that job control works as under a shell; or, orphaned, the host leads the session itself.
+  [[noreturn]] void run_shell(const std::string& slave_name, const host::Program& program, int status,
+                              int commands) {
     setsid();
     const int tty = open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
     ::signal(SIGTTOU, SIG_IGN);
+    if (options_.launch == Launch::orphaned) {
+      const pid_t self = getpid();
+      [[maybe_unused]] ssize_t n = ::write(status, &self, sizeof self);
+      close(status);
+      close(commands);
+      run_host(program, tty);
+    }
+    sigset_t child_signal;
+    sigemptyset(&child_signal);
+    sigaddset(&child_signal, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child_signal, nullptr);
+    const int child_events = signalfd(-1, &child_signal, SFD_CLOEXEC);
+    const bool foreground = options_.launch == Launch::foreground;
     const pid_t job = fork();
     if (job == 0) {
+      sigprocmask(SIG_UNBLOCK, &child_signal, nullptr);
       setpgid(0, 0);
-      tcsetpgrp(tty, getpid());
-      ::signal(SIGTTOU, SIG_DFL);
-      dup2(tty, STDIN_FILENO);
-      dup2(tty, STDOUT_FILENO);
-      if (quiet_) dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
-      close(tty);
+      if (foreground) tcsetpgrp(tty, getpid());
       close(status);
-      host::TerminalHost terminal;
-      _exit(terminal.run(program));
+      close(commands);
+      close(child_events);
+      run_host(program, tty);
     }
     setpgid(job, job);
-    tcsetpgrp(tty, job);
+    if (foreground) tcsetpgrp(tty, job);
     [[maybe_unused]] ssize_t n = ::write(status, &job, sizeof job);
     for (;;) {
-      int st = 0;
-      if (waitpid(job, &st, WUNTRACED) < 0) _exit(125);
-      if (WIFSTOPPED(st)) {
-        n = ::write(status, "S", 1);
-      } else if (WIFEXITED(st)) {
-        _exit(WEXITSTATUS(st));
-      } else if (WIFSIGNALED(st)) {
-        _exit(128 + WTERMSIG(st));
+      pollfd fds[2] = {{child_events, POLLIN, 0}, {commands, POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) continue;
+      if (fds[0].revents != 0) {
+        signalfd_siginfo info{};
+        n = ::read(child_events, &info, sizeof info);
+        int st = 0;
+        while (waitpid(job, &st, WUNTRACED | WNOHANG) > 0) {
+          if (WIFSTOPPED(st)) {
+            tcsetpgrp(tty, getpgrp());
+            n = ::write(status, "S", 1);
+          } else if (WIFEXITED(st)) {
+            _exit(WEXITSTATUS(st));
+          } else if (WIFSIGNALED(st)) {
+            _exit(128 + WTERMSIG(st));
+          }
+        }
+      }
+      if (fds[1].revents != 0) {
+        char c = 0;
+        if (::read(commands, &c, 1) != 1) _exit(125);
+        if (c == 'f') tcsetpgrp(tty, job);
+        if (c == 't' || c == 'T') kill(-job, SIGTERM);
+        if (c != 't') kill(-job, SIGCONT);
       }
     }
   }
 
-  bool quiet_ = false;
+  ChildOptions options_;
   int master_ = -1;
   int slave_ = -1;
   int status_ = -1;
+  int commands_ = -1;
   pid_t shell_ = -1;
   pid_t host_ = -1;
   bool ended_ = false;
@@ -343,7 +454,7 @@ TEST(TerminalHost, ASuspendPutsTheTerminalBackAndTheResumeRedraws) {
   child.signal_host(SIGTSTP);
   ASSERT_TRUE(child.wait_stopped());
   EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
-  child.signal_host(SIGCONT);
+  child.fg();
   ASSERT_TRUE(child.read_until("\x1b[2J"));  // drawn whole again
   ASSERT_TRUE(child.read_until("READY"));
   EXPECT_FALSE(same_settings(child.settings(), child.settings_before()));
@@ -368,7 +479,7 @@ TEST(TerminalHost, EveryKittyKeyboardPushIsPoppedAcrossASuspend) {
   ASSERT_TRUE(child.read_until("READY"));
   child.signal_host(SIGTSTP);
   ASSERT_TRUE(child.wait_stopped());
-  child.signal_host(SIGCONT);
+  child.fg();
   ASSERT_TRUE(child.read_until("READY"));
   child.send("s");
   EXPECT_EQ(child.exit_code(), 's');
@@ -400,11 +511,13 @@ TEST(TerminalHost, ASmallTerminalIsAskedToGrowAgainAfterASuspend) {
   ASSERT_TRUE(child.read_until("\x1b[c"));
   child.send(device_attributes);
   ASSERT_TRUE(child.read_until("\x1b[8;25;80t"));
-  ASSERT_TRUE(child.read_until("60 x 20"));
+  child.resize(80, 25);  // the terminal takes the size asked for
+  ASSERT_TRUE(child.read_until("READY"));
   child.signal_host(SIGTSTP);
   ASSERT_TRUE(child.wait_stopped());
   ASSERT_TRUE(child.read_until("\x1b[8;20;60t"));  // the shell gets its size back meanwhile
-  child.signal_host(SIGCONT);
+  child.resize(60, 20);
+  child.fg();
   ASSERT_TRUE(child.read_until("\x1b[8;25;80t"));
   child.send("q");
   EXPECT_EQ(child.exit_code(), 'q');
@@ -416,13 +529,389 @@ TEST(TerminalHost, WithoutATerminalItSaysSoAndEndsWithCode2) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
     dup2(null, STDERR_FILENO);
-    host::TerminalHost terminal;
+    host::TerminalHost terminal{host::Settings{}};
     _exit(terminal.run([](pc::Machine&) { return 0; }));
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// Whether each `on` in `out` is followed by its `off` before the next `on`, and the last by one too;
+// the number of such pairs, or -1 where they do not alternate.
+int mode_pairs(std::string_view out, std::string_view on, std::string_view off) {
+  int pairs = 0;
+  bool is_on = false;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t next_on = out.find(on, at);
+    const std::size_t next_off = out.find(off, at);
+    if (next_on == std::string_view::npos && next_off == std::string_view::npos) break;
+    const bool switches_on = next_on < next_off;
+    if (switches_on == is_on) return -1;
+    is_on = switches_on;
+    if (!is_on) ++pairs;
+    at = (switches_on ? next_on + on.size() : next_off + off.size());
+  }
+  return is_on ? -1 : pairs;
+}
+
+constexpr std::string_view kitty_flags = "\x1b[?0u";
+
+// The host has started and had its questions answered as kitty answers them (keyboard flags, then
+// DA1), and the program says READY.
+bool started_and_ready_with_kitty(PtyChild& child) {
+  if (!child.started() || !child.read_until("\x1b[c")) return false;
+  child.send(kitty_flags);
+  child.send(device_attributes);
+  return child.read_until("READY");
+}
+
+TEST(TerminalHost, EveryModeIsSwitchedOffOnceForEachTimeItWasSwitchedOn) {
+  // Two stops with fg, and stray SIGCONTs that followed no stop of the program's own: kitty's modes
+  // are a stack, so a push without its pop leaves the shell with CSI u keys.
+  PtyChild child(ready_then_key, 80, 25);
+  ASSERT_TRUE(started_and_ready_with_kitty(child));
+  for (int stop = 0; stop < 2; ++stop) {
+    child.signal_host(SIGTSTP);
+    ASSERT_TRUE(child.wait_stopped());
+    EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+    child.fg();
+    ASSERT_TRUE(child.read_until("READY"));
+  }
+  for (int stray = 0; stray < 3; ++stray) {
+    child.signal_host(SIGCONT);
+    ASSERT_TRUE(child.read_until("READY"));  // drawn again: the shell may have drawn meanwhile
+  }
+  EXPECT_FALSE(same_settings(child.settings(), child.settings_before()));
+  child.send("m");
+  EXPECT_EQ(child.exit_code(), 'm');
+  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  const std::string& out = child.output();
+  EXPECT_EQ(mode_pairs(out, "\x1b[>1u", "\x1b[<u"), 3);
+  EXPECT_EQ(mode_pairs(out, "\x1b[?2004h", "\x1b[?2004l"), 3);
+}
+
+TEST(TerminalHost, BgAfterAStopLeavesTheTerminalToTheShellUntilFg) {
+  PtyChild child(ready_then_key, 80, 25);
+  ASSERT_TRUE(started_and_ready_with_kitty(child));
+  child.signal_host(SIGTSTP);
+  ASSERT_TRUE(child.wait_stopped());
+  child.read_pending();
+  const std::size_t stopped_at = child.output().size();
+  child.bg();
+  child.fg();
+  ASSERT_TRUE(child.read_until("READY"));
+  // Taken again only once in the foreground: the modes first, then the screen drawn whole.
+  EXPECT_TRUE(std::string_view(child.output()).substr(stopped_at).starts_with("\x1b[?2004h\x1b[>1u"));
+  child.send("b");
+  EXPECT_EQ(child.exit_code(), 'b');
+  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_EQ(mode_pairs(child.output(), "\x1b[>1u", "\x1b[<u"), 2);
+}
+
+TEST(TerminalHost, AJobStartedInTheBackgroundTouchesNothingUntilFg) {
+  ChildOptions options;
+  options.launch = Launch::background;
+  PtyChild child(ready_then_key, options);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.wait_for_handlers());
+  child.bg();
+  child.fg();
+  ASSERT_TRUE(started_and_ready(child));
+  EXPECT_TRUE(child.output().starts_with("\x1b[?u"));  // the questions, once it is in the foreground
+  child.send("g");
+  EXPECT_EQ(child.exit_code(), 'g');
+  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+}
+
+enum class JobState { started_in_background, stopped_then_bg, stopped };
+
+TEST(TerminalHost, KillOfABackgroundOrStoppedJobEndsItAtOnceAndLeavesTheShellsModes) {
+  // dash's kill sends SIGTERM alone; bash's sends SIGCONT after it, which a stopped job needs: the
+  // kernel holds every signal but SIGKILL for a stopped process until it is continued.
+  struct KillCase {
+    JobState state;
+    bool as_bash;
+  };
+  const KillCase cases[] = {{JobState::started_in_background, false},
+                            {JobState::started_in_background, true},
+                            {JobState::stopped_then_bg, false},
+                            {JobState::stopped_then_bg, true},
+                            {JobState::stopped, true}};
+  for (const KillCase& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.state)) + (c.as_bash ? " bash" : " dash"));
+    ChildOptions options;
+    options.launch = c.state == JobState::started_in_background ? Launch::background : Launch::foreground;
+    PtyChild child(ready_then_key, options);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.wait_for_handlers());
+    if (c.state != JobState::started_in_background) {
+      ASSERT_TRUE(started_and_ready(child));
+      child.signal_host(SIGTSTP);
+      ASSERT_TRUE(child.wait_stopped());
+      if (c.state == JobState::stopped_then_bg) child.bg();
+    }
+    child.read_pending();
+    const std::size_t before_kill = child.output().size();
+    if (c.as_bash)
+      child.kill_as_bash();
+    else
+      child.kill_as_dash();
+    EXPECT_EQ(child.exit_code(), 128 + SIGTERM);
+    EXPECT_EQ(child.output().substr(before_kill), "");
+    EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  }
+}
+
+TEST(TerminalHost, AKillThatWaitsForTheContinueEndsTheJobWithoutDrawing) {
+  PtyChild child(ready_then_key, 80, 25);
+  ASSERT_TRUE(started_and_ready(child));
+  child.signal_host(SIGTSTP);
+  ASSERT_TRUE(child.wait_stopped());
+  child.read_pending();
+  const std::size_t stopped_at = child.output().size();
+  child.kill_as_dash();
+  child.fg();
+  EXPECT_EQ(child.exit_code(), 128 + SIGTERM);
+  EXPECT_EQ(child.output().substr(stopped_at), "");
+  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+}
+
+// Shows READY, then GOT after the first key; ends with the character of the second.
+int ready_got_key(pc::Machine& machine) {
+  ready_then_key(machine);
+  machine.screen.set_cell(10, 3, {'G', 0x1E});
+  machine.screen.set_cell(11, 3, {'O', 0x1E});
+  machine.screen.set_cell(12, 3, {'T', 0x1E});
+  machine.clock().wait_for_key();
+  return machine.keyboard.pop()->character;
+}
+
+TEST(TerminalHost, AStopTheKernelWouldRefuseLeavesTheProgramDrawnAndInRawMode) {
+  // No shell above the process group could continue it: the kernel drops the stop.
+  ChildOptions options;
+  options.launch = Launch::orphaned;
+  PtyChild child(ready_got_key, options);
+  ASSERT_TRUE(started_and_ready(child));
+  child.signal_host(SIGTSTP);
+  child.send("a");
+  ASSERT_TRUE(child.read_until("GOT"));  // the key came as a key, after the stop was dealt with
+  EXPECT_FALSE(same_settings(child.settings(), child.settings_before()));
+  const std::string after_stop = child.output().substr(child.output().find("READY"));
+  EXPECT_EQ(after_stop.find("\x1b[?2004l"), std::string::npos);
+  EXPECT_EQ(after_stop.find("\x1b[2J"), std::string::npos);  // nothing to draw again
+  child.send("q");
+  EXPECT_EQ(child.exit_code(), 'q');
+  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+}
+
+TEST(TerminalHost, TheFirstFrameIsTheProgramsScreen) {
+  // Drawn as soon as the answers are in and the program waits, not a blank frame first and the
+  // program's a frame interval later.
+  PtyChild child(ready_then_key, 80, 25);
+  ASSERT_TRUE(started_and_ready(child));
+  const std::string& out = child.output();
+  const std::size_t first_frame = out.find("\x1b[?2026h");
+  ASSERT_NE(first_frame, std::string::npos);
+  EXPECT_LT(out.find("READY"), out.find("\x1b[?2026l", first_frame));
+  child.send("q");
+  EXPECT_EQ(child.exit_code(), 'q');
+}
+
+struct ColourCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  host::ColourSetting setting;
+  bool asks;                    // whether the terminal is asked (DECRQSS)
+  std::string_view answer;      // what it answers, before DA1
+  std::string_view background;  // how the program's blue background comes out
+};
+
+TEST(TerminalHost, TheColourDepthIsAskedWhereNothingElseTellsIt) {
+  // The blue background of VGA colour 1 (0, 0, 170): exactly in 24-bit colour; the nearest of xterm's
+  // cube (0, 0, 175) in 256; ANSI blue in 16.
+  const std::string_view direct = ";48;2;0;0;170m";
+  const std::string_view indexed_256 = ";48;5;19m";
+  const std::string_view indexed_16 = ";44m";
+  const ColourCase cases[] = {
+      {"xterm under TERM=xterm keeps the RGB colour",
+       {{"TERM", "xterm"}},
+       host::ColourSetting::ask,
+       true,
+       "\x1bP1$r0;48:2::1:2:3m\x1b\\",
+       direct},
+      {"an answer with semicolons",
+       {{"TERM", "xterm"}},
+       host::ColourSetting::ask,
+       true,
+       "\x1bP1$r48;2;1;2;3m\x1b\\",
+       direct},
+      {"a terminal that rounds the colour to its palette",
+       {{"TERM", "xterm"}},
+       host::ColourSetting::ask,
+       true,
+       "\x1bP1$r0;48;5;16m\x1b\\",
+       indexed_16},
+      {"a terminal that refuses the question",
+       {{"TERM", "xterm-256color"}},
+       host::ColourSetting::ask,
+       true,
+       "\x1bP0$r\x1b\\",
+       indexed_256},
+      {"a terminal that does not answer",
+       {{"TERM", "xterm"}},
+       host::ColourSetting::ask,
+       true,
+       "",
+       indexed_16},
+      {"the Linux console prints a DCS as text",
+       {{"TERM", "linux"}},
+       host::ColourSetting::ask,
+       false,
+       "",
+       indexed_16},
+      {"COLORTERM says so",
+       {{"TERM", "xterm"}, {"COLORTERM", "truecolor"}},
+       host::ColourSetting::ask,
+       false,
+       "",
+       direct},
+      {"the setting forces 256",
+       {{"TERM", "xterm"}},
+       host::ColourSetting::indexed_256,
+       false,
+       "",
+       indexed_256},
+      {"the setting forces 16 over COLORTERM",
+       {{"TERM", "xterm"}, {"COLORTERM", "truecolor"}},
+       host::ColourSetting::indexed_16,
+       false,
+       "",
+       indexed_16},
+      {"the setting forces 24-bit", {{"TERM", "xterm"}}, host::ColourSetting::direct, false, "", direct},
+  };
+  for (const ColourCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildOptions options;
+    options.environment = c.environment;
+    options.settings.colours = c.setting;
+    PtyChild child(ready_then_key, options);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("\x1b[c"));
+    const std::string questions = child.output();
+    EXPECT_EQ(questions.find("\x1bP$qm\x1b\\") != std::string::npos, c.asks) << questions;
+    child.send(c.answer);
+    child.send(device_attributes);
+    ASSERT_TRUE(child.read_until("READY"));
+    child.send("k");  // the answer typed no keys: this is the first
+    EXPECT_EQ(child.exit_code(), 'k');
+    EXPECT_NE(child.output().find(c.background), std::string::npos) << child.output();
+  }
+}
+
+TEST(TerminalHost, NoColorRunsTheMachineInTheMonochromeMode) {
+  for (const bool no_color : {false, true}) {
+    ChildOptions options;
+    options.settings.no_color = no_color;
+    PtyChild child([](pc::Machine& machine) { return static_cast<int>(machine.screen.video_mode); }, options);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("\x1b[c"));
+    child.send(device_attributes);
+    EXPECT_EQ(child.exit_code(), no_color ? 7 : 3);
+  }
+}
+
+TEST(TerminalHost, ATerminalThatCannotPlaceItsCursorIsLeftAlone) {
+  // TERM=dumb, and an entry of our own without cup, compiled by tic.
+  const std::string directory = testing::TempDir() + "terminfo-" + std::to_string(getpid());
+  const std::string source = directory + ".src";
+  {
+    std::FILE* file = std::fopen(source.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("pranks-nocup|a printing terminal,\n\tam, cols#80, bel=^G, cr=\\r, cud1=\\n,\n", file);
+    std::fclose(file);
+  }
+  if (std::system(("tic -o '" + directory + "' '" + source + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "tic cannot compile a terminfo entry here";
+  for (const char* term : {"dumb", "pranks-nocup"}) {
+    SCOPED_TRACE(term);
+    ChildOptions options;
+    options.quiet = true;
+    options.environment = {{"TERM", term}, {"TERMINFO", directory}};
+    PtyChild child(ready_then_key, options);
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.exit_code(), 2);
+    EXPECT_EQ(child.output(), "");
+    EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  }
+}
+
+TEST(TerminalHost, ASizeTheUserGaveByHandStaysAtTheEnd) {
+  struct SizeCase {
+    const char* what;
+    bool terminal_takes_the_size;
+  };
+  for (const SizeCase& c : {SizeCase{"the terminal grew, then the user resized it", true},
+                            SizeCase{"the terminal refused, the user enlarged it", false}}) {
+    SCOPED_TRACE(c.what);
+    PtyChild child(ready_then_key, 60, 20);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("\x1b[c"));
+    child.send(device_attributes);
+    ASSERT_TRUE(child.read_until("\x1b[8;25;80t"));
+    if (c.terminal_takes_the_size) {
+      child.resize(80, 25);
+      ASSERT_TRUE(child.read_until("READY"));
+    }
+    child.resize(100, 30);
+    ASSERT_TRUE(child.read_until("READY"));
+    child.send("q");
+    EXPECT_EQ(child.exit_code(), 'q');
+    EXPECT_EQ(child.output().find("\x1b[8;", child.searched()), std::string::npos);
+  }
+}
+
+TEST(TerminalHost, TheSizeMessageFitsATenByFiveTerminal) {
+  PtyChild child(ready_then_key, 10, 5);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));
+  child.send(device_attributes);
+  ASSERT_TRUE(child.read_until("\x1b[?2026h"));
+  const std::size_t begin = child.searched() - std::strlen("\x1b[?2026h");
+  ASSERT_TRUE(child.read_until("\x1b[?2026l"));
+  terminal_test::TerminalModel terminal(10, 5);
+  terminal.feed(std::string_view(child.output()).substr(begin, child.searched() - begin));
+  EXPECT_EQ(terminal.scrolled(), 0);
+  std::string shown;
+  for (int row = 0; row < 5; ++row) {
+    std::string line;
+    for (int column = 0; column < 10; ++column) pc::append_utf8(line, terminal.cell(column, row).character);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (!line.empty()) shown += (shown.empty() ? "" : " ") + line;
+  }
+  EXPECT_NE(shown.find("80 x 25"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("10 x 5"), std::string::npos) << shown;
+  child.signal_host(SIGTERM);
+  EXPECT_EQ(child.exit_code(), 128 + SIGTERM);
+}
+
+TEST(TerminalHost, TheFarewellFollowsATerminalTooSmallForTheLastScreen) {
+  // The last screen could not be shown: its text comes after the terminal is back, down to the
+  // cursor's row (READY at column 11 of row 3, the cursor on row 5), and the shell below it.
+  PtyChild child(ready_then_key, 60, 20);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));
+  child.send(device_attributes);
+  ASSERT_TRUE(child.read_until("60 x 20"));
+  child.send("q");
+  EXPECT_EQ(child.exit_code(), 'q');
+  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  const std::string& out = child.output();
+  const std::size_t back = out.rfind("\x1b[?2004l");
+  ASSERT_NE(back, std::string::npos);
+  EXPECT_TRUE(out.ends_with("\r\n\r\n          READY\r\n\r\n\r\n")) << out.substr(back);
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+// The control sequences that the terminal host sends, each named once with the standard it follows.
+// Sequences with numbers in them (cursor moves, colours, window sizes) are built where they are used
+// from the introducers here.
+#pragma once
+
+#include <string_view>
+
+namespace host::control {
+
+// Introducers, ECMA-48 5.3 and 8.3.27: Control Sequence Introducer, Device Control String, String
+// Terminator.
+inline constexpr std::string_view csi = "\x1b[";
+inline constexpr std::string_view dcs = "\x1bP";
+inline constexpr std::string_view st = "\x1b\\";
+
+// SGR 0 - ECMA-48 8.3.117: default colours and no blink.
+inline constexpr std::string_view reset_attributes = "\x1b[0m";
+// ED 2 - ECMA-48 8.3.39: erase the whole screen (in the current background colour).
+inline constexpr std::string_view erase_screen = "\x1b[2J";
+// CUP without parameters - ECMA-48 8.3.21: the cursor to row 1, column 1.
+inline constexpr std::string_view cursor_home = "\x1b[H";
+// RI - ECMA-48 8.3.104: the cursor one row up.
+inline constexpr std::string_view reverse_index = "\x1bM";
+
+// DECTCEM, DEC private mode 25: the text cursor shown or hidden.
+inline constexpr std::string_view show_cursor = "\x1b[?25h";
+inline constexpr std::string_view hide_cursor = "\x1b[?25l";
+// Synchronized output, DEC private mode 2026 (contour, kitty, foot, WezTerm, iTerm2; others ignore it):
+// the terminal shows a frame only when it is complete.
+inline constexpr std::string_view begin_synchronized = "\x1b[?2026h";
+inline constexpr std::string_view end_synchronized = "\x1b[?2026l";
+// Bracketed paste, xterm private mode 2004: pasted text comes between CSI 200 ~ and CSI 201 ~.
+inline constexpr std::string_view bracketed_paste_on = "\x1b[?2004h";
+inline constexpr std::string_view bracketed_paste_off = "\x1b[?2004l";
+// kitty's keyboard protocol: push the flags 1 (disambiguate escape codes) on its stack of modes, and
+// pop one entry. A stack: every push needs its own pop.
+inline constexpr std::string_view kitty_keyboard_push_disambiguate = "\x1b[>1u";
+inline constexpr std::string_view kitty_keyboard_pop = "\x1b[<u";
+
+// The start-up questions. kitty's keyboard flags (CSI ? u); xterm's text area size in characters
+// (window operation 18, CSI 18 t); DA1 - ECMA-48 8.3.24, primary device attributes, which every
+// terminal answers, so its answer comes last and ends the round trip.
+inline constexpr std::string_view query_keyboard_flags = "\x1b[?u";
+inline constexpr std::string_view query_text_area_size = "\x1b[18t";
+inline constexpr std::string_view query_device_attributes = "\x1b[c";
+
+// Whether the terminal takes 24-bit colour: SGR 48;2 with a colour that no palette of 256 holds
+// (ITU T.416), read back with DECRQSS (DCS $ q m ST, VT420), then SGR 0 again. A terminal that keeps
+// the colour answers DCS 1 $ r ... 48:2::1:2:3 m ST (or with semicolons); one that rounds it to its
+// palette answers another colour.
+inline constexpr int probe_red = 1;
+inline constexpr int probe_green = 2;
+inline constexpr int probe_blue = 3;
+inline constexpr std::string_view query_direct_colour = "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
+// The start of DECRQSS's answer: DCS, then 1 (valid) or 0 (invalid request), then $ r.
+inline constexpr std::string_view status_string_valid = "1$r";
+
+// xterm window operation 8, CSI 8 ; rows ; columns t: resize the text area (many terminals refuse).
+inline constexpr std::string_view window_size_lead = "\x1b[8;";
+inline constexpr char window_size_final = 't';
+
+}  // namespace host::control
