@@ -173,7 +173,7 @@ TEST(SpeakerStream, DropsTheOldestEventsWhenNobodyAsksAndKeepsTheLastState) {
   const std::size_t pushed = host::SpeakerStream::max_queued_events + 5000;
   for (std::size_t i = 0; i < pushed; ++i)
     stream.push(at_ms(static_cast<double>(i) * 0.01, i + 1 == pushed, i + 1 == pushed, 1142));
-  std::vector<float> buffer(block * 8);
+  std::vector<float> buffer(block * 16);
   stream.fill(buffer, milliseconds(700) + offset);
   const host::SpeakerLatency l = stream.latency();
   EXPECT_EQ(l.events, static_cast<std::int64_t>(host::SpeakerStream::max_queued_events));
