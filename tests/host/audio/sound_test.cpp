@@ -1,5 +1,6 @@
 #include "host/audio/sound.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "chime_recording.h"
 #include "environment.h"
+#include "host/audio/sdl_audio_device.h"
 #include "signal_analysis.h"
 #include "speaker_rig.h"
 #include "wav_reading.h"
@@ -56,6 +58,21 @@ INSTANTIATE_TEST_SUITE_P(Settings, AttachSound,
                                          Case{"on", "on", true, 0}, Case{"off", "off", false, 0},
                                          Case{"unknown", "loud", true, 1}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+TEST(AttachSound, LoadsNoAudioLibraryWhenSoundIsOff) {
+  ScopedEnvironment env;
+  env.set("SDL_AUDIODRIVER", "dummy");
+  env.set("PRANKS_SOUND", "off");
+  env.set("PRANKS_WAV", nullptr);
+  SpeakerRig rig;
+  {
+    const host::SoundOutputs sound = host::attach_sound(rig.machine);
+    EXPECT_FALSE(sound.playing());
+  }
+  void* sdl = dlopen(host::sdl2_library_name, RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(sdl, nullptr);
+  if (sdl != nullptr) dlclose(sdl);
+}
 
 TEST(AttachSound, RecordsToPranksWavWhenTheOwnerGoes) {
   const auto path = temp_path("attach.wav");
