@@ -59,19 +59,23 @@ void SpeakerStream::place_block(pc::Nanos machine_now, std::size_t frames_in_blo
   const double ns_per_frame = ns_per_s / renderer_.sample_rate_hz();
   const double start_frame = static_cast<double>(renderer_.rendered_frames());
   const double now = static_cast<double>(machine_now.count());
+  const bool resumed = fresh_start_ && placements_ > 0;
   if (fresh_start_) {
     fresh_start_ = false;
     // The events that waited since the speaker woke sound from the block's start on, at their distances.
     const pc::Nanos waited = waiting_.empty() ? pc::Nanos{} : machine_now - waiting_.front().at;
     offset_ = std::clamp(waited, scheduling_offset_, std::max(scheduling_offset_, max_offset_after_rest));
-    placements_ = 0;
   }
   const double wanted_origin = now - static_cast<double>(offset_.count()) - start_frame * ns_per_frame;
   const double frames = start_frame - last_placed_frame_;
   last_placed_frame_ = start_frame;
   origin_ns_ += drift_ns_per_frame_ * frames;
   const double difference = wanted_origin - origin_ns_;
-  if (placements_ == 0 || std::abs(difference) > static_cast<double>(jump_limit.count())) {
+  if (resumed) {
+    // After a rest the timeline starts again at the device's request; the tracker keeps what it has learnt
+    // of the device, and follows it as gently as before, or the first notes would follow its jitter.
+    origin_ns_ = wanted_origin;
+  } else if (placements_ == 0 || std::abs(difference) > static_cast<double>(jump_limit.count())) {
     origin_ns_ = wanted_origin;
     placements_ = 1;
   } else {
