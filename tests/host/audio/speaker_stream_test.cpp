@@ -183,10 +183,6 @@ TEST(SpeakerStream, DropsTheOldestEventsWhenNobodyAsksAndKeepsTheLastState) {
   EXPECT_NEAR(tones[0].frequency_hz, 1193182.0 / 1142, 0.05);
 }
 
-}  // namespace
-
-namespace {
-
 // After a rest the device opens again and asks with its usual jitter; the note that woke it keeps its
 // length, as the notes of a device that never rested do.
 TEST(SpeakerStream, KeepsTheFirstNoteAfterARestWholeThroughJitteryCallbacks) {
