@@ -58,6 +58,7 @@ SpeakerLatency SpeakerAudio::latency() const {
 void SpeakerAudio::on_speaker(const pc::SpeakerEvent& event) {
   steady_minus_machine_ns_.store(steady_ns() - event.at.count(), std::memory_order_relaxed);
   const std::lock_guard lock(mutex_);
+  if (silent_) return;
   if (stream_)
     stream_->push(event);
   else if (early_events_.size() < SpeakerStream::max_queued_events)
@@ -81,6 +82,7 @@ void SpeakerAudio::run(pc::SpeakerEvent initial) {
       for (const pc::SpeakerEvent& event : early_events_) stream_->push(event);
     }
     early_events_ = {};
+    silent_ = !format;
   }
   open_result_.set_value(format);
   if (!format) return;
@@ -100,7 +102,11 @@ void SpeakerAudio::run(pc::SpeakerEvent initial) {
     stream_->resume();
     rest_told_ = false;
     // A device that does not open again leaves the rest of the run silent.
-    if (!device->open(*format, true, fill)) break;
+    if (!device->open(*format, true, fill)) {
+      const std::lock_guard silence(mutex_);
+      silent_ = true;
+      break;
+    }
   }
   device->close();
 }

@@ -76,6 +76,7 @@ class SpeakerAudio : private pc::SpeakerListener {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool stopping_ = false;
+  bool silent_ = false;                         // no device to play on: the events go nowhere
   std::vector<pc::SpeakerEvent> early_events_;  // the events before the stream was made
   std::unique_ptr<SpeakerStream> stream_;       // made once the device's rate is known, then kept
   bool rest_told_ = false;                      // the device's thread's own: it told of this rest
