@@ -8,8 +8,9 @@ one with PRANKS_SOUND=off, one with sound on through SDL's dummy audio driver (a
 anywhere, and asks for its buffers on the real clock as a sound card would). Once each has drawn its first
 frame and settled for a few seconds, the script reads the process's utime + stime from /proc/PID/stat
 (every thread's, in clock ticks), waits `seconds` (30 by default) while touching nothing, and reads them
-again. Prints the share of one core each used in between, the start-up's processor time before it, and
-how often each thread woke (its voluntary and involuntary context switches) in the window.
+again. Prints the share of one core each used in between (and, finer than clock ticks, the same from the
+nanoseconds on the processor that /proc/PID/task/TID/schedstat counts for each thread), the start-up's
+processor time before it, and how often each thread woke (its context switches) in the window.
 """
 import os
 import select
@@ -27,6 +28,18 @@ def cpu_ticks(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])  # utime and stime, fields 14 and 15 of the line
+
+
+def on_cpu_ns(pid):
+    """Nanoseconds on the processor of each live thread, by thread id."""
+    times = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                times[tid] = int(f.read().split()[0])
+        except FileNotFoundError:
+            continue
+    return times
 
 
 def wakeups(pid):
@@ -72,19 +85,21 @@ def main():
             first_frame.until_first_frame(fd, started)
         fds = [fd for _, fd in running.values()]
         drain(fds, SETTLE_S)
-        before = {name: (cpu_ticks(pid), wakeups(pid)) for name, (pid, _) in running.items()}
+        before = {name: (cpu_ticks(pid), wakeups(pid), on_cpu_ns(pid)) for name, (pid, _) in running.items()}
         drain(fds, seconds)
-        after = {name: (cpu_ticks(pid), wakeups(pid)) for name, (pid, _) in running.items()}
+        after = {name: (cpu_ticks(pid), wakeups(pid), on_cpu_ns(pid)) for name, (pid, _) in running.items()}
     finally:
         for pid, fd in running.values():
             first_frame.stop(pid, fd)
 
     print(f"{binary}: {seconds:.0f} s idle after {SETTLE_S:.0f} s of settling")
     for name in configurations:
-        (ticks_before, threads_before), (ticks_after, threads_after) = before[name], after[name]
+        (ticks_before, threads_before, ns_before), (ticks_after, threads_after, ns_after) = before[name], after[name]
         share = (ticks_after - ticks_before) / TICKS_PER_S / seconds * 100
-        print(f"  {name:32} {share:.3f} % of a core  (start-up and settling: {ticks_before * 1000 // TICKS_PER_S} ms"
-              f" of processor time)")
+        # A thread that began in the window counts from 0, one that ended in it is lost.
+        ns = sum(t - ns_before.get(tid, 0) for tid, t in ns_after.items())
+        print(f"  {name:32} {share:.3f} % of a core by utime + stime, {ns / 1e9 / seconds * 100:.4f} % by schedstat"
+              f"  (start-up and settling: {ticks_before * 1000 // TICKS_PER_S} ms of processor time)")
         for tid, (thread, switches) in sorted(threads_after.items()):
             woke = switches - threads_before.get(tid, (thread, 0))[1]
             print(f"    thread {thread:16} woke {woke / seconds:8.1f} times a second")
