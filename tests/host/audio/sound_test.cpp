@@ -59,7 +59,15 @@ INSTANTIATE_TEST_SUITE_P(Settings, AttachSound,
                                          Case{"unknown", "loud", true, 1}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+bool sdl_loaded() {
+  void* sdl = dlopen(host::sdl2_library_name, RTLD_NOW | RTLD_NOLOAD);
+  if (sdl != nullptr) dlclose(sdl);
+  return sdl != nullptr;
+}
+
+// CTest runs each test in a process of its own; run together, an earlier test may have loaded SDL2.
 TEST(AttachSound, LoadsNoAudioLibraryWhenSoundIsOff) {
+  if (sdl_loaded()) GTEST_SKIP() << "an earlier test in this process loaded SDL2";
   ScopedEnvironment env;
   env.set("SDL_AUDIODRIVER", "dummy");
   env.set("PRANKS_SOUND", "off");
@@ -69,9 +77,7 @@ TEST(AttachSound, LoadsNoAudioLibraryWhenSoundIsOff) {
     const host::SoundOutputs sound = host::attach_sound(rig.machine);
     EXPECT_FALSE(sound.playing());
   }
-  void* sdl = dlopen(host::sdl2_library_name, RTLD_NOW | RTLD_NOLOAD);
-  EXPECT_EQ(sdl, nullptr);
-  if (sdl != nullptr) dlclose(sdl);
+  EXPECT_FALSE(sdl_loaded());
 }
 
 TEST(AttachSound, RecordsToPranksWavWhenTheOwnerGoes) {

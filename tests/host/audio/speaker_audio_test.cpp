@@ -85,7 +85,7 @@ TEST(SpeakerAudio, FeedsSdlTheFramesOfTheRendererAtTheEventsTimes) {
   };
   {
     host::SpeakerAudio audio(rig.machine, settings);
-    const DeviceGate::Opener opener(gate);  // goes first: the device's thread must not wait at its end
+    const DeviceGate::Opener opener{gate};  // goes first: the device's thread must not wait at its end
     if (!audio.playing()) GTEST_SKIP() << "SDL's disk audio driver is not available";
     ASSERT_EQ(audio.sample_rate_hz(), 48000);
     ASSERT_EQ(audio.buffer_frames(), settings.buffer_frames);
@@ -162,9 +162,10 @@ bool sdl_loaded() {
   return sdl != nullptr;
 }
 
-// The test binary, like the programs, does not link SDL2: the sound's thread loads it.
+// The test binary, like the programs, does not link SDL2: the sound's thread loads it. CTest runs each
+// test in a process of its own; run together, an earlier test may have loaded it.
 TEST(SpeakerAudio, LoadsSdlOnlyOnceItIsToPlay) {
-  ASSERT_FALSE(sdl_loaded());
+  if (sdl_loaded()) GTEST_SKIP() << "an earlier test in this process loaded SDL2";
   ScopedEnvironment env;
   env.set("SDL_AUDIODRIVER", "dummy");
   SpeakerRig rig;
