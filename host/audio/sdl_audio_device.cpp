@@ -37,7 +37,7 @@ bool resolve(void* library, const char* name, Function& function) {
 }
 
 // Loaded once and never unloaded: the library leaves threads and handlers of its own back ends behind
-// (PulseAudio's, ALSA's plugins) that must not lose their code under them.
+// (PulseAudio's, ALSA's plugins) that must not lose their code under them. A failure is kept as well.
 const SdlAudioLibrary* sdl_audio_library(const char* name) {
   static std::mutex mutex;
   static std::map<std::string, SdlAudioLibrary> loaded;
