@@ -1,8 +1,10 @@
 // Measures how long the speaker's events take to reach the audio device: a machine on a real clock
 // plays a chime (1193180 / f divisors, 0.5 s and 1 s notes, as a DOS program does through ports 61h, 43h
 // and 42h) and a run of cockroach clicks while SpeakerAudio plays it; the callback times every event.
+// Then short notes, each after a second of silence, in which the device rests (closes): the first event
+// of each run of the device shows what opening it again adds.
 //
-//   audio_latency_probe [seconds of clicks]          on the default audio device
+//   audio_latency_probe [seconds of clicks] [notes after a rest]   on the default audio device
 //   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null audio_latency_probe   without a sound card
 #include <chrono>
 #include <cstdio>
@@ -74,6 +76,13 @@ int main(int argc, char** argv) {
     machine.out(pc::Port::ppi_port_b, 0x02);
     machine.out(pc::Port::ppi_port_b, 0x00);
   }
+  const int notes_after_rest = argc > 2 ? std::atoi(argv[2]) : 5;
+  for (int i = 0; i < notes_after_rest; ++i) {
+    clock.wait_until(clock.now() + pc::milliseconds(1000));
+    speaker_on(machine, 1044);
+    clock.wait_until(clock.now() + pc::milliseconds(100));
+    speaker_off(machine);
+  }
   clock.wait_until(clock.now() + pc::milliseconds(200));
 
   const host::SpeakerLatency l = audio.latency();
@@ -86,5 +95,9 @@ int main(int argc, char** argv) {
               ms(l.mean_to_callback()), ms(l.max_to_callback));
   std::printf("event to its frame's place in the block: max %.2f ms\n", ms(l.max_to_frame));
   std::printf("with one device buffer on top: about %.1f ms\n", ms(l.max_to_frame) + buffer_ms);
+  std::printf(
+      "first event of each of the device's %lld runs to its frame's place: max %.2f ms, %.1f ms with "
+      "one device buffer\n",
+      static_cast<long long>(l.first_events), ms(l.max_first_to_frame), ms(l.max_first_to_frame) + buffer_ms);
   return 0;
 }

@@ -46,6 +46,9 @@ class SpeakerRenderer {
   void change(double frame, const pc::SpeakerEvent& state);
   // Renders the next out.size() frames.
   void render(std::span<float> out);
+  // Whether anything still sounds or is to come: a tone, a click, or a change not yet rendered. Once it
+  // is false, what is left is the DC blocker's fading remainder.
+  bool sounding() const { return tone_on_ || click_on_ || !changes_.empty(); }
 
  private:
   static constexpr int ring_frames = 64;  // more than the kernel's taps + 1

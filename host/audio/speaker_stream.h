@@ -4,8 +4,13 @@
 // is placed so that its first frame sounds what the machine did `scheduling_offset` earlier: every event
 // keeps its distance to the others, as on the machine, and reaches the device one offset after it
 // happened. The offset must exceed one device buffer, so that an event is queued before its block is made.
+//
+// A stream may rest: once the speaker has been silent for a while it makes only silence and leaves new
+// events queued, so that its owner can close the device; after resume() the device's next request starts
+// the timeline afresh, with the events that waited whole, however long the device took to open again.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -33,6 +38,10 @@ struct SpeakerLatency {
   // From the event's machine time to its first frame's place in the block (the callback's time plus the
   // frame's offset in the block): what the device adds by its own buffering comes on top.
   pc::Nanos max_to_frame{};
+  // The same for the first event of each run of the device (from its start, and after every rest): what
+  // opening the device again added.
+  std::int64_t first_events = 0;
+  pc::Nanos max_first_to_frame{};
 
   pc::Nanos mean_to_callback() const {
     return events == 0 ? pc::Nanos{} : pc::Nanos(total_to_callback.count() / events);
@@ -44,16 +53,30 @@ class SpeakerStream {
   // More events than this waiting for the device (which then has stopped asking) drop the oldest; each
   // event holds the whole speaker state, so the sound resumes right.
   static constexpr std::size_t max_queued_events = 1 << 16;
+  // The events that waited for a device to open keep their distances, the whole run that much later; a
+  // device that took longer than this cuts its first sound short instead of delaying everything after it.
+  static constexpr pc::Nanos max_offset_after_rest = pc::milliseconds(100);
+  static constexpr pc::Nanos never_rest = pc::Nanos::max();
 
   // The stream's first frame sounds the speaker's state at the start, `initial`; it is no event, so it
-  // counts in no latency.
-  SpeakerStream(int sample_rate_hz, pc::Nanos scheduling_offset, const pc::SpeakerEvent& initial = {});
+  // counts in no latency. The stream rests after `rest_after` of silence; that should outlast the DC
+  // blocker's fading (a few tenths of a second), or the rest may cut off a faint remainder.
+  SpeakerStream(int sample_rate_hz, pc::Nanos scheduling_offset, const pc::SpeakerEvent& initial = {},
+                pc::Nanos rest_after = never_rest);
 
   // The machine's thread.
   void push(const pc::SpeakerEvent& event);
+  // Whether events wait to be taken by the device (any thread).
+  bool has_queued_events() const;
 
-  // The device's thread: the next out.size() frames, with the machine's time at the request.
+  // The device's thread: the next out.size() frames, with the machine's time at the request. Silence,
+  // leaving the events queued, while the stream rests.
   void fill(std::span<float> out, pc::Nanos machine_now);
+
+  // Whether the stream rests (any thread).
+  bool resting() const { return resting_.load(); }
+  // Ends a rest, while no device's thread runs fill: the next fill places its block afresh.
+  void resume();
 
   SpeakerLatency latency() const;
   int sample_rate_hz() const { return renderer_.sample_rate_hz(); }
@@ -63,13 +86,20 @@ class SpeakerStream {
   double frame_of(pc::Nanos t) const;
 
   const pc::Nanos scheduling_offset_;
+  const double rest_after_frames_;
 
   mutable std::mutex queue_mutex_;
   std::deque<pc::SpeakerEvent> queue_;
 
-  // Touched only by the device's thread, apart from latency_ (under stats_mutex_).
+  std::atomic<bool> resting_{false};
+
+  // Touched only by the device's thread (or while none runs), apart from latency_ (under stats_mutex_).
   std::deque<pc::SpeakerEvent> waiting_;  // taken from the queue, due in a later block
   SpeakerRenderer renderer_;
+  bool fresh_start_ = true;        // the next block starts the timeline: the first, or the first after a rest
+  bool first_event_due_ = true;    // the next event taken is the first of this run of the device
+  pc::Nanos offset_{};             // the scheduling offset of this run: the set one, or more after a rest
+  double silent_frames_ = 0;       // frames made since the speaker last sounded
   std::int64_t placements_ = 0;    // blocks placed since the first or the last jump
   double origin_ns_ = 0;           // the machine time of frame 0
   double drift_ns_per_frame_ = 0;  // how the device's frames drift against the machine's time

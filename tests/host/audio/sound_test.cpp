@@ -1,5 +1,6 @@
 #include "host/audio/sound.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "chime_recording.h"
 #include "environment.h"
+#include "host/audio/sdl_audio_device.h"
 #include "signal_analysis.h"
 #include "speaker_rig.h"
 #include "wav_reading.h"
@@ -26,6 +28,25 @@ TEST(AttachSound, PlaysOnlyWhenAskedTo) {
     EXPECT_EQ(sound.playing(), use == host::SoundUse::play_and_record);
     EXPECT_FALSE(sound.recording());
   }
+}
+
+bool sdl_loaded() {
+  void* sdl = dlopen(host::sdl2_library_name, RTLD_NOW | RTLD_NOLOAD);
+  if (sdl != nullptr) dlclose(sdl);
+  return sdl != nullptr;
+}
+
+// CTest runs each test in a process of its own; run together, an earlier test may have loaded SDL2.
+TEST(AttachSound, LoadsNoAudioLibraryWhenSoundIsOff) {
+  if (sdl_loaded()) GTEST_SKIP() << "an earlier test in this process loaded SDL2";
+  ScopedEnvironment env;
+  env.set("SDL_AUDIODRIVER", "dummy");
+  SpeakerRig rig;
+  {
+    const host::SoundOutputs sound = host::attach_sound(rig.machine, host::SoundUse::record_only, "");
+    EXPECT_FALSE(sound.playing());
+  }
+  EXPECT_FALSE(sdl_loaded());
 }
 
 TEST(AttachSound, RecordsToTheWavFileWhenTheOwnerGoes) {

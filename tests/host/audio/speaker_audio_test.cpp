@@ -2,6 +2,7 @@
 // that cannot open: no sound card needed.
 #include "host/audio/speaker_audio.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "chime_recording.h"
 #include "environment.h"
+#include "host/audio/sdl_audio_device.h"
 #include "speaker_rig.h"
 #include "wav_reading.h"
 
@@ -113,16 +115,28 @@ TEST(SpeakerAudio, FeedsSdlTheFramesOfTheRendererAtTheEventsTimes) {
   for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_NEAR(heard[i], expected[i], 1e-5) << "frame " << i;
 }
 
-class NoDevice : public testing::TestWithParam<const char*> {};
+struct Absence {
+  const char* name;
+  const char* driver;   // SDL_AUDIODRIVER
+  const char* library;  // the name SDL2's library is loaded by
+};
+
+void PrintTo(const Absence& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NoDevice : public testing::TestWithParam<Absence> {};
 
 TEST_P(NoDevice, LeavesTheMachineSilentAndSaysNothing) {
   ScopedEnvironment env;
-  env.set("SDL_AUDIODRIVER", GetParam());
+  env.set("SDL_AUDIODRIVER", GetParam().driver);
   SpeakerRig rig;
   testing::internal::CaptureStderr();
   bool played = false;
   {
-    host::SpeakerAudio audio(rig.machine);
+    host::SpeakerAudio::Settings settings;
+    settings.output = [library = GetParam().library] { return host::load_sdl_audio(library); };
+    host::SpeakerAudio audio(rig.machine, settings);
     played = audio.playing();
     rig.speaker_on(1044);
     rig.wait_ms(50);
@@ -130,12 +144,35 @@ TEST_P(NoDevice, LeavesTheMachineSilentAndSaysNothing) {
     EXPECT_EQ(audio.latency().events, 0);
   }
   const std::string said = testing::internal::GetCapturedStderr();
-  if (played) GTEST_SKIP() << GetParam() << " found a sound card";
+  if (played) GTEST_SKIP() << GetParam().name << " found a sound card";
   EXPECT_EQ(said, "");
 }
 
-// ALSA on a machine without a sound card (as here) fails to open; the other names no driver at all.
-INSTANTIATE_TEST_SUITE_P(Drivers, NoDevice, testing::Values("alsa", "no_such_driver"));
+// ALSA on a machine without a sound card (as here) fails to open; the next names no driver at all; the
+// last stands for a machine without SDL2.
+INSTANTIATE_TEST_SUITE_P(Absences, NoDevice,
+                         testing::Values(Absence{"alsa", "alsa", host::sdl2_library_name},
+                                         Absence{"no_such_driver", "no_such_driver", host::sdl2_library_name},
+                                         Absence{"no_library", "dummy", "libSDL2-not-installed.so.0"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+bool sdl_loaded() {
+  void* sdl = dlopen(host::sdl2_library_name, RTLD_NOW | RTLD_NOLOAD);
+  if (sdl != nullptr) dlclose(sdl);
+  return sdl != nullptr;
+}
+
+// The test binary, like the programs, does not link SDL2: the sound's thread loads it. CTest runs each
+// test in a process of its own; run together, an earlier test may have loaded it.
+TEST(SpeakerAudio, LoadsSdlOnlyOnceItIsToPlay) {
+  if (sdl_loaded()) GTEST_SKIP() << "an earlier test in this process loaded SDL2";
+  ScopedEnvironment env;
+  env.set("SDL_AUDIODRIVER", "dummy");
+  SpeakerRig rig;
+  host::SpeakerAudio audio(rig.machine);
+  if (!audio.playing()) GTEST_SKIP() << "SDL's dummy audio driver is not available";
+  EXPECT_TRUE(sdl_loaded());
+}
 
 TEST(SpeakerAudio, RunsAlongsideTheMachineOnSdlsDummyDriver) {
   ScopedEnvironment env;

@@ -173,7 +173,7 @@ TEST(SpeakerStream, DropsTheOldestEventsWhenNobodyAsksAndKeepsTheLastState) {
   const std::size_t pushed = host::SpeakerStream::max_queued_events + 5000;
   for (std::size_t i = 0; i < pushed; ++i)
     stream.push(at_ms(static_cast<double>(i) * 0.01, i + 1 == pushed, i + 1 == pushed, 1142));
-  std::vector<float> buffer(block * 8);
+  std::vector<float> buffer(block * 16);
   stream.fill(buffer, milliseconds(700) + offset);
   const host::SpeakerLatency l = stream.latency();
   EXPECT_EQ(l.events, static_cast<std::int64_t>(host::SpeakerStream::max_queued_events));
@@ -181,6 +181,33 @@ TEST(SpeakerStream, DropsTheOldestEventsWhenNobodyAsksAndKeepsTheLastState) {
   const auto tones = steady_tones(rising_crossings(x, 0.05), rate_hz);
   ASSERT_EQ(tones.size(), 1u);
   EXPECT_NEAR(tones[0].frequency_hz, 1193182.0 / 1142, 0.05);
+}
+
+// After a rest the device opens again and asks with its usual jitter; the note that woke it keeps its
+// length, as the notes of a device that never rested do.
+TEST(SpeakerStream, KeepsTheFirstNoteAfterARestWholeThroughJitteryCallbacks) {
+  constexpr pc::Nanos rest_after = milliseconds(500);
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    host::SpeakerStream stream(rate_hz, offset, {}, rest_after);
+    const auto jittery = [&](pc::Nanos from) {
+      return [&seed, from](std::size_t k) {
+        seed = seed * 1103515245u + 12345u;
+        const auto jitter_ns = static_cast<std::int64_t>((seed >> 8) % 8'000'001) - 4'000'000;  // +-4 ms
+        return from.count() + steady_callback_ns(k) + jitter_ns;
+      };
+    };
+    // Two seconds with the device open and silent: the tracker settles, then the stream rests.
+    run_device(stream, {}, 200, jittery(pc::Nanos{}));
+    ASSERT_TRUE(stream.resting());
+    stream.resume();
+    const std::vector<pc::SpeakerEvent> note = {at_ms(5000, true, true, 1358),
+                                                at_ms(5300, false, false, 1358)};
+    const auto x = run_device(stream, note, 60, jittery(milliseconds(5000)));
+    const auto spans = sounding_spans(x, 0.1, 96);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(spans[0].last - spans[0].first) / 48, 300, 2.0);
+  }
 }
 
 }  // namespace
