@@ -13,13 +13,13 @@ constexpr std::size_t longest_run = 63;
 
 }  // namespace
 
-std::size_t transfer_line(std::span<const std::uint8_t> data, bool packed, std::size_t line_length,
-                          std::span<std::uint8_t> destination) {
+LineTransfer transfer_line_counted(std::span<const std::uint8_t> data, bool packed, std::size_t line_length,
+                                   std::span<std::uint8_t> destination) {
   const std::size_t copy_length = std::min(line_length, destination.size());
   if (!packed) {
     const std::size_t taken = std::min(line_length, data.size());
     std::copy_n(data.begin(), std::min(copy_length, taken), destination.begin());
-    return taken;
+    return {.taken = taken, .produced = taken};
   }
   const std::uint8_t* const in = data.data();
   const std::size_t in_size = data.size();
@@ -40,7 +40,12 @@ std::size_t transfer_line(std::span<const std::uint8_t> data, bool packed, std::
     if (produced < copy_length) std::memset(out + produced, value, std::min(count, copy_length - produced));
     produced += count;
   }
-  return read;
+  return {.taken = read, .produced = produced};
+}
+
+std::size_t transfer_line(std::span<const std::uint8_t> data, bool packed, std::size_t line_length,
+                          std::span<std::uint8_t> destination) {
+  return transfer_line_counted(data, packed, line_length, destination).taken;
 }
 
 void pack_line(std::span<const std::uint8_t> line, std::vector<std::uint8_t>& out) {

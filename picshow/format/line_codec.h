@@ -16,6 +16,14 @@ namespace picshow {
 std::size_t transfer_line(std::span<const std::uint8_t> data, bool packed, std::size_t line_length,
                           std::span<std::uint8_t> destination);
 
+struct LineTransfer {
+  std::size_t taken = 0;     // data bytes the line took
+  std::size_t produced = 0;  // bytes of the line it gave, `line_length` unless the data ended first
+};
+// transfer_line, telling also how far the line got.
+LineTransfer transfer_line_counted(std::span<const std::uint8_t> data, bool packed, std::size_t line_length,
+                                   std::span<std::uint8_t> destination);
+
 // Appends `line` packed: runs of up to 63 equal bytes, a single byte below C0h as itself, a single byte
 // of C0h or above as a run of one.
 void pack_line(std::span<const std::uint8_t> line, std::vector<std::uint8_t>& out);
