@@ -29,9 +29,11 @@ CommandLine parse_command_line(std::string_view tail) {
   if (rest.size() >= option_length) {
     for (const Option& option : options) {
       bool match = true;
-      for (std::size_t i = 0; i < option_length && match; ++i) match = upper(rest[i]) == upper(option.text[i]);
+      for (std::size_t i = 0; i < option_length && match; ++i)
+        match = upper(rest[i]) == upper(option.text[i]);
       if (!match) continue;
-      if (option.action == OptionAction::show_version) return {CommandLineAction::show_version, AdapterCode::none};
+      if (option.action == OptionAction::show_version)
+        return {CommandLineAction::show_version, AdapterCode::none};
       return {CommandLineAction::use_adapter, option.adapter};
     }
   }

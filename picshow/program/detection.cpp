@@ -33,7 +33,7 @@ bool hercules_present(pc::Machine& machine) {
   constexpr std::uint8_t vertical_sync_bit = 0x80;
   for (;;) {
     const std::uint32_t first = machine.timer.tick_count();
-    if ((machine.in(pc::Port::monochrome_status) & vertical_sync_bit) != 0) return true;
+    if ((machine.in(pc::Port::monochrome_status)&vertical_sync_bit) != 0) return true;
     if (machine.timer.tick_count() != first) return false;
   }
 }
@@ -42,7 +42,9 @@ AdapterCode detect_adapter(pc::Machine& machine) {
   if (machine.read_memory_word({pc::video::video_rom_segment, 0}) != pc::video::rom_signature)
     return AdapterCode::hercules;
   const std::uint8_t mode = pc::video::current_mode(machine).mode;
-  const auto mono_or_none = [&] { return hercules_present(machine) ? AdapterCode::hercules : AdapterCode::none; };
+  const auto mono_or_none = [&] {
+    return hercules_present(machine) ? AdapterCode::hercules : AdapterCode::none;
+  };
 
   std::array<std::uint8_t, pc::video::functionality_state_bytes> state{};
   if (pc::video::functionality_state(machine, state) != pc::video::functionality_supported)

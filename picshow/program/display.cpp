@@ -113,13 +113,14 @@ void program_hercules(pc::Machine& machine, const HerculesSetting& setting) {
     machine.write_memory({monochrome_segment, static_cast<std::uint16_t>(offset + 1)},
                          static_cast<std::uint8_t>(setting.fill_word >> 8));
   }
-  machine.out(pc::Port::hercules_mode_control, static_cast<std::uint8_t>(setting.mode_control + hercules_video_on));
+  machine.out(pc::Port::hercules_mode_control,
+              static_cast<std::uint8_t>(setting.mode_control + hercules_video_on));
 }
 
 void set_ega_palette(pc::Machine& machine, std::span<const std::uint8_t, palette_bytes> palette) {
   for (std::uint8_t i = 0; i < 16; ++i)
-    pc::video::set_palette_register(machine, i,
-                                    ega_palette_value(palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]));
+    pc::video::set_palette_register(
+        machine, i, ega_palette_value(palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]));
 }
 
 void set_vga_palette(pc::Machine& machine, std::span<const std::uint8_t, palette_bytes> palette) {
