@@ -15,8 +15,10 @@ constexpr std::array commands{
             "2 (1 plane, lit on black), 256 (a byte a pixel) or the 16 standard colours, dithered",
             run_make},
     Command{"info", "PICTURE.EXE...", "tell what a self-displaying picture holds", run_info},
-    Command{"unpack", "PICTURE.EXE IMAGE.png", "write a self-displaying picture's picture as a PNG image",
-            run_unpack},
+    Command{
+        "unpack", "PICTURE.EXE IMAGE.png|IMAGE.ppm",
+        "write a self-displaying picture's picture as a PNG image (a PPM image for a name ending in .ppm)",
+        run_unpack},
 };
 
 void print_help(std::ostream& out) {

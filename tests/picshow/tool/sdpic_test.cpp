@@ -238,6 +238,9 @@ TEST_F(Sdpic, MakesPicturesThatUnpackToTheImagesColours) {
     EXPECT_TRUE(is_packed(picture->header));
     ASSERT_EQ(sdpic({"unpack", file("made.exe").string(), file("made.png").string()}).exit_code, exit_done);
     EXPECT_TRUE(png_colours(file("made.png")) == source_colours) << arguments[1];
+    ASSERT_EQ(sdpic({"unpack", file("made.exe").string(), file("made.PPM").string()}).exit_code, exit_done);
+    const Bytes ppm_made = read_bytes(file("made.PPM"));
+    EXPECT_TRUE(ppm_made == ppm) << arguments[1];
   }
 }
 
