@@ -319,5 +319,26 @@ TEST(SdpicCommandLine, AnswersHelpVersionAndMistakes) {
   }
 }
 
+int shown_pictures = 0;
+
+TEST(SdpicCommandLine, RunsAndListsTheCommandsOfAHost) {
+  // As main/ adds the commands that need a host to show a picture.
+  const Command show{"show", "PICTURE.EXE", "show a picture",
+                     [](std::span<const std::string> arguments, Streams&) {
+                       shown_pictures += static_cast<int>(arguments.size());
+                       return 7;
+                     }};
+  std::ostringstream out;
+  std::ostringstream err;
+  Streams streams{out, err};
+  const std::vector<std::string> show_one{"show", "a.exe"};
+  EXPECT_EQ(sdpic_main(show_one, streams, std::span(&show, 1)), 7);
+  EXPECT_EQ(shown_pictures, 1);
+  const std::vector<std::string> help{"--help"};
+  EXPECT_EQ(sdpic_main(help, streams, std::span(&show, 1)), exit_done);
+  EXPECT_NE(out.str().find("sdpic show PICTURE.EXE\n      show a picture"), std::string::npos) << out.str();
+  EXPECT_EQ(sdpic_main(show_one, streams), exit_bad_input);
+}
+
 }  // namespace
 }  // namespace picshow::tool
