@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""sdpic show as a user runs it, on the headless host: each case's exit code and what it prints."""
+import os
+import subprocess
+import sys
+import tempfile
+
+sdpic, picture = sys.argv[1], sys.argv[2]
+
+with tempfile.TemporaryDirectory() as folder:
+    damaged = os.path.join(folder, "DAMAGED.EXE")
+    with open(picture, "rb") as source, open(damaged, "wb") as target:
+        target.write(source.read()[:100])  # the executable header and a little: no picture header
+    # (arguments, settings, exit code, a line it must print on stdout, one on stderr)
+    cases = [
+        (["show", picture], {"PRANKS_KEYS": "Enter"}, 0, None, None),
+        (["show", "/CGA", picture], {}, 2, "Inappropriate video card.", None),
+        (["show", "/VER", picture], {}, 0, "number of the software in this picture is 1.1.", None),
+        (["show", picture], {"PRANKS_ADAPTER": "ega-mono", "PRANKS_KEYS": "Enter"}, 1,
+         "No graphics card available", None),
+        (["show"], {}, 2, None, "it needs a picture file"),
+        (["show", damaged], {}, 2, None, damaged),
+        (["show", os.path.join(folder, "missing.exe")], {}, 2, None, "cannot open it"),
+    ]
+    failures = 0
+    for arguments, settings, code, said, complained in cases:
+        environment = {k: v for k, v in os.environ.items() if not k.startswith("PRANKS_")}
+        environment.update({"PRANKS_HOST": "headless", **settings})
+        run = subprocess.run([sdpic, *arguments], env=environment, capture_output=True, timeout=60)
+        out, err = run.stdout.decode("cp866"), run.stderr.decode("utf-8", "replace")
+        problems = []
+        if run.returncode != code:
+            problems.append(f"exit code {run.returncode}, not {code}")
+        if said and said + "\r\n" not in out:
+            problems.append(f"no line {said!r} on stdout: {out!r}")
+        if complained and complained not in err:
+            problems.append(f"no {complained!r} on stderr: {err!r}")
+        if problems:
+            failures += 1
+            print(f"sdpic {' '.join(arguments)} {settings}: " + "; ".join(problems))
+    sys.exit(1 if failures else 0)
