@@ -574,15 +574,14 @@ draw_picture:
         mov al, 0Fh
         call select_planes
 .next_row:
-        call renormalise_data_pointer
         add word [row_index], 2
         dec word [rows_left]
         jnz .row
 .drawn:
         ret
 
-; Folds the data pointer's offset into its segment, so that the next row is reached at an offset below
-; 16 however far the data runs past 64 KiB.
+; Folds the data pointer's offset into its segment, before every line and so after every row, so that
+; each line starts at an offset below 16 however far the data runs past 64 KiB.
 renormalise_data_pointer:
         mov ax, [data_pointer]
         mov cl, 4
