@@ -118,6 +118,7 @@ struct Session {
     switch (x.R_AH) {
       case 0x00:
         result.modes_set.push_back(x.R_AL);
+        result.before_last_mode_set = machine().video;
         machine().set_video_mode(x.R_AL);
         return true;
       case 0x0F: {

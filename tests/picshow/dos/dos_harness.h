@@ -32,6 +32,8 @@ struct DosRun {
   std::optional<pc::video::Video> shown;
   std::vector<PortWrite> port_writes;
   std::vector<std::uint8_t> modes_set;  // by interrupt 10h function 00h, in order
+  // The display hardware just before the last of those mode sets, which clears what the program left.
+  std::optional<pc::video::Video> before_last_mode_set;
 };
 
 // The load segment of the program's prefix; the load image starts 10h paragraphs higher.

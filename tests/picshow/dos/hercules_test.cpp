@@ -53,6 +53,17 @@ TEST(ViewerHercules, ProgramsTheCardForGraphicsAndBackForText) {
       << "the whole first page cleared";
   EXPECT_TRUE(std::all_of(memory.begin() + 0x8000, memory.end(), [](auto b) { return b == 0x5A; }))
       << "the second page left alone";
+
+  // The text fill, before the BIOS sets mode 7: 8192 blanks in light grey from B000:0000h. The machine
+  // keeps the first 4000 bytes, the text screen, apart; past it the fill shows in the card's memory.
+  ASSERT_TRUE(run.before_last_mode_set.has_value());
+  const auto& after = run.before_last_mode_set->hercules.memory;
+  for (std::size_t i = 4000; i < 0x4000; i += 2) {
+    ASSERT_EQ(after[i], 0x20) << i;
+    ASSERT_EQ(after[i + 1], 0x07) << i;
+  }
+  EXPECT_TRUE(std::all_of(after.begin() + 0x4000, after.begin() + 0x8000, [](auto b) { return b == 0; }));
+  EXPECT_EQ(harness.machine.screen.video_mode, 7);
 }
 
 }  // namespace
