@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pc/time.h"
+#include "pc/video/configuration.h"
 
 namespace host {
 
@@ -27,6 +28,9 @@ struct Settings {
   std::optional<pc::Nanos> time_of_day;  // PRANKS_TIME: HH:MM:SS, the headless machine's start
   ColourSetting colours = ColourSetting::ask;  // PRANKS_COLOURS: 24bit, 256, 16
   bool no_color = false;                       // NO_COLOR, with any value: the monochrome adapter's look
+  // PRANKS_ADAPTER: the display hardware of the virtual PC (pc::video::configurations names them);
+  // unset: the VGA in colour that the host makes.
+  std::optional<pc::video::Configuration> adapter;
 };
 
 // The value of an environment variable, null when it is unset.
