@@ -200,7 +200,15 @@ detect_adapter:
         mov ax, adapter_vga
         ret
 .no_mode_11h:
-        ; A BIOS that answers function 1Bh without mode 11h has at least the EGA's modes.
+        ; A BIOS that sets mode 0Fh but not the EGA's mode 10h has no 16-colour EGA screen to offer: the
+        ; CGA's mode 6 is the graphics it surely has.
+        test byte [es:di + 1], 80h
+        jz .ega_class
+        test byte [es:di + 2], 01h
+        jnz .ega_class
+        mov ax, adapter_cga
+        ret
+.ega_class:
         mov ax, adapter_ega
         ret
 

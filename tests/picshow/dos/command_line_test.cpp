@@ -5,15 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "picshow/dos_viewer/messages.h"
+#include "picshow/program/texts.h"
 #include "tests/picshow/dos/dos_harness.h"
+#include "tests/picshow/dos/linux_viewer.h"
 #include "tests/picshow/dos/viewer_file.h"
 
 namespace picshow::dos {
 namespace {
 
 using pc::video::Configuration;
-namespace messages = picshow::messages;
+
+// A text as DOS prints it: up to its dollar sign.
+std::string printed(std::string_view text) {
+  return std::string(text.substr(0, text.find('$')));
+}
 
 Picture plain_picture(std::uint16_t planes) {
   Picture picture{.width = 64, .height = 8, .planes = planes, .palette = standard_palette(), .pixels = {}};
@@ -21,9 +26,10 @@ Picture plain_picture(std::uint16_t planes) {
   return picture;
 }
 
-const std::string help_and_version = std::string(messages::help_text) + std::string(messages::version_text);
-const std::string no_card = std::string(messages::no_card_text) + std::string(messages::help_text);
-const std::string inappropriate(messages::inappropriate_text);
+const std::string version = printed(version_text);
+const std::string help_and_version = printed(help_text) + version;
+const std::string no_card = printed(no_graphics_card_text) + printed(help_text);
+const std::string inappropriate = printed(inappropriate_card_text);
 
 struct CommandCase {
   const char* name;
@@ -54,9 +60,8 @@ const CommandCase command_cases[] = {
     {"unknown_option_detects", Configuration::ega, 4, "/XYZ", 0, "", 0x10},
     {"question_mark_prints_help_and_version", Configuration::vga, 4, "?", 0, help_and_version, 0},
     {"question_mark_with_more", Configuration::vga, 4, "  ?please", 0, help_and_version, 0},
-    {"version", Configuration::vga, 4, "/VER", 0, std::string(messages::version_text), 0},
-    {"version_lower_case_with_more", Configuration::vga, 4, "/version", 0,
-     std::string(messages::version_text), 0},
+    {"version", Configuration::vga, 4, "/VER", 0, version, 0},
+    {"version_lower_case_with_more", Configuration::vga, 4, "/version", 0, version, 0},
     {"no_rom_taken_for_hercules", Configuration::cga, 1, "", 0, "", hercules},
     {"hercules_card_without_rom", Configuration::hercules, 1, "", 0, "", hercules},
     {"ega_bios_in_colour_mode", Configuration::ega, 4, "", 0, "", 0x10},
@@ -64,7 +69,9 @@ const CommandCase command_cases[] = {
     {"ega_bios_in_mode_7_without_hercules", Configuration::ega_mono, 1, "", 1, no_card, 0},
     {"vga_in_mode_7_without_hercules", Configuration::vga_mono, 4, "", 1, no_card, 0},
     {"vga_bios_without_mode_11h", Configuration::vga_no_mode_11h, 4, "", 0, "", 0x10},
-    {"vga_bios_without_modes_10h_and_11h", Configuration::vga_no_modes_10h_11h, 4, "", 0, "", 0x10},
+    {"vga_bios_with_mode_0fh_but_not_10h_takes_cga", Configuration::vga_no_modes_10h_11h, 1, "", 0, "", 0x06},
+    {"vga_bios_with_mode_0fh_but_not_10h_refuses_planes", Configuration::vga_no_modes_10h_11h, 4, "", 2,
+     inappropriate, 0},
     {"four_planes_refused_by_cga", Configuration::vga, 4, "/CGA", 2, inappropriate, 0},
     {"four_planes_refused_by_hercules", Configuration::vga, 4, "/HER", 2, inappropriate, 0},
     {"two_planes_refused_by_cga", Configuration::cga, 2, "/CGA", 2, inappropriate, 0},
@@ -82,11 +89,20 @@ TEST_P(ViewerCommandLine, PrintsAndEndsAsTheOptionSays) {
   const CommandCase& c = GetParam();
   DosHarness harness(c.configuration);
   harness.machine.keyboard.push({0x0D, 0x1C});
-  const DosRun run = harness.run(viewer_file(plain_picture(c.planes)), c.tail);
+  const auto file = viewer_file(plain_picture(c.planes));
+  const DosRun run = harness.run(file, c.tail);
   ASSERT_TRUE(run.ended) << run.fault;
   EXPECT_EQ(run.return_code, c.return_code);
   EXPECT_EQ(run.printed, c.printed);
   EXPECT_EQ(harness.machine.standard_output, c.printed);
+
+  const LinuxRun linux_run = run_linux_viewer(c.configuration, c.tail, file);
+  EXPECT_EQ(run.return_code, linux_run.return_code);
+  EXPECT_EQ(run.printed, linux_run.printed);
+  EXPECT_EQ(run.shown.has_value(), linux_run.shown.has_value());
+  if (run.shown && linux_run.shown) {
+    EXPECT_EQ(display_differences(*run.shown, *linux_run.shown), "");
+  }
 
   const bool hercules_programmed = !run.port_writes.empty() && run.port_writes.front().port == 0x3BF;
   if (c.first_mode == hercules) {

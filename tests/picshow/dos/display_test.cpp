@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "pc/video/palette_registers.h"
+#include "picshow/dos_viewer/dos_viewer.h"
+#include "picshow/format/picture_file.h"
+#include "picshow/shipped/shipped_picture.h"
 #include "tests/picshow/dos/dos_harness.h"
+#include "tests/picshow/dos/linux_viewer.h"
 #include "tests/picshow/dos/viewer_file.h"
 
 namespace picshow::dos {
@@ -163,6 +167,12 @@ TEST_P(ViewerDisplay, LeavesThePictureInTheAdaptersMemory) {
   EXPECT_TRUE(harness.machine.keyboard.empty()) << "the key must not reach the DOS prompt";
   ASSERT_TRUE(run.shown.has_value());
   const pc::video::Video& shown = *run.shown;
+
+  const LinuxRun linux_run = run_linux_viewer(c.configuration, c.tail, viewer_file(picture, c.packed));
+  EXPECT_EQ(linux_run.return_code, 0);
+  ASSERT_TRUE(linux_run.shown.has_value());
+  EXPECT_EQ(display_differences(shown, *linux_run.shown), "") << "against the Linux viewer";
+
   const ExpectedMemory expected = expected_memory(picture, c.screen);
 
   if (c.screen.mode == 0) {
@@ -218,6 +228,55 @@ TEST_P(ViewerDisplay, LeavesThePictureInTheAdaptersMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryAdapter, ViewerDisplay, testing::ValuesIn(display_cases),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
+
+// The picture that picshow carries, with the 16-bit viewer in it, shows as the Linux viewer shows it.
+struct ShippedCase {
+  const char* name;
+  Configuration configuration;
+  const char* tail;
+  int return_code;
+};
+
+const ShippedCase shipped_cases[] = {
+    {"vga", Configuration::vga, "", 0},
+    {"ega", Configuration::ega, "", 0},
+    {"ega_named_on_a_vga", Configuration::vga, "/EGA", 0},
+    {"cga_refused", Configuration::vga, "/CGA", 2},
+    {"hercules_refused", Configuration::hercules, "", 2},
+};
+
+void PrintTo(const ShippedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ViewerShippedPicture : public testing::TestWithParam<ShippedCase> {};
+
+TEST_P(ViewerShippedPicture, ShowsAsTheLinuxViewerShowsIt) {
+  const ShippedCase& c = GetParam();
+  std::vector<std::uint8_t> file(shipped_picture().begin(), shipped_picture().end());
+  const auto viewer = dos_viewer();
+  std::copy_n(viewer.begin(), picture_header_offset, file.begin() + executable_header_bytes);
+  std::copy(viewer.begin() + viewer_offset, viewer.end(),
+            file.begin() + executable_header_bytes + viewer_offset);
+
+  DosHarness harness(c.configuration);
+  harness.machine.keyboard.push({0x0D, 0x1C});
+  const DosRun run = harness.run(file, c.tail);
+  ASSERT_TRUE(run.ended) << run.fault;
+  const LinuxRun linux_run = run_linux_viewer(c.configuration, c.tail, file);
+  EXPECT_EQ(run.return_code, c.return_code);
+  EXPECT_EQ(linux_run.return_code, c.return_code);
+  EXPECT_EQ(run.printed, linux_run.printed);
+  ASSERT_EQ(run.shown.has_value(), c.return_code == 0);
+  ASSERT_EQ(linux_run.shown.has_value(), c.return_code == 0);
+  if (run.shown) {
+    EXPECT_EQ(display_differences(*run.shown, *linux_run.shown), "");
+    EXPECT_EQ(run.modes_set.front(), c.configuration == Configuration::vga && c.tail[0] == 0 ? 0x12 : 0x10);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, ViewerShippedPicture, testing::ValuesIn(shipped_cases),
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // The EGA's palette registers take two bits a component, at the thresholds 52, 120 and 188.
