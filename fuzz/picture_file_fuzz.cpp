@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     if (!inside(picture->load_image) || !inside(picture->palette) || !inside(picture->data)) __builtin_trap();
     const auto pixels = picshow::unpack_picture(*picture, error);
-    if (pixels && (pixels->data_bytes_used > picture->data.size() || pixels->complete_rows > pixels->rows_reached()))
+    if (pixels &&
+        (pixels->data_bytes_used > picture->data.size() || pixels->complete_rows > pixels->rows_reached()))
       __builtin_trap();
   }
   // The same bytes as one line of packed data, into a destination shorter than the line.

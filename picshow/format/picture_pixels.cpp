@@ -1,10 +1,36 @@
 #include "picshow/format/picture_pixels.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "picshow/format/line_codec.h"
 
 namespace picshow {
+
+namespace {
+
+// Byte i of entry b is bit 7 − i of b: eight pixels of a plane line, the leftmost first in memory.
+constexpr std::array<std::uint64_t, 256> pixel_bits = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (unsigned byte = 0; byte < table.size(); ++byte)
+    for (unsigned pixel = 0; pixel < 8; ++pixel)
+      table[byte] |= std::uint64_t{(byte >> (7 - pixel)) & 1u} << (8 * pixel);
+  return table;
+}();
+
+// ORs bit `plane` of a row's pixels in from one plane line, eight pixels at a time; `row` has room for
+// the line's every eighth pixel.
+void add_plane(std::span<const std::uint8_t> line, unsigned plane, std::uint8_t* row) {
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    std::uint64_t pixels;
+    std::memcpy(&pixels, row + at * 8, 8);
+    pixels |= pixel_bits[line[at]] << plane;
+    std::memcpy(row + at * 8, &pixels, 8);
+  }
+}
+
+}  // namespace
 
 std::vector<std::uint8_t> pixel_colours(const PictureFile& picture) {
   if (pixel_layout(picture.header) == PixelLayout::one_plane) return {0, 0, 0, 0xFF, 0xFF, 0xFF};
@@ -26,23 +52,24 @@ std::optional<PicturePixels> unpack_picture(const PictureFile& picture, std::str
   const std::size_t width = header.width;
   const std::size_t length = line_length(header);
   std::vector<std::uint8_t> line(length);
+  std::vector<std::uint8_t> row_pixels(length * 8);
   std::span<const std::uint8_t> data = picture.data;
   for (std::size_t row = 0; row < header.height && !data.empty(); ++row) {
     result.pixels.resize((row + 1) * width, 0);
     std::uint8_t* const pixels = result.pixels.data() + row * width;
     bool whole = true;
-    for (std::size_t plane = 0; plane < lines_per_row(header); ++plane) {
+    std::fill(row_pixels.begin(), row_pixels.end(), std::uint8_t{0});
+    for (unsigned plane = 0; plane < lines_per_row(header); ++plane) {
       std::fill(line.begin(), line.end(), std::uint8_t{0});
       const LineTransfer transfer = transfer_line_counted(data, is_packed(header), length, line);
       data = data.subspan(transfer.taken);
       whole = whole && transfer.produced == length;
-      if (layout == PixelLayout::byte_per_pixel) {
+      if (layout == PixelLayout::byte_per_pixel)
         std::copy_n(line.begin(), width, pixels);
-        continue;
-      }
-      for (std::size_t x = 0; x < width; ++x)
-        pixels[x] |= static_cast<std::uint8_t>(((line[x / 8] >> (7 - x % 8)) & 1) << plane);
+      else
+        add_plane(std::span(line).first(std::min(length, (width + 7) / 8)), plane, row_pixels.data());
     }
+    if (layout != PixelLayout::byte_per_pixel) std::copy_n(row_pixels.begin(), width, pixels);
     if (!whole) break;
     result.complete_rows = row + 1;
   }

@@ -45,8 +45,9 @@ std::optional<std::vector<std::uint8_t>> read_executable_bytes(const std::filesy
     return std::nullopt;
   }
   std::vector<std::uint8_t> bytes;
+  if (!code) bytes.reserve(static_cast<std::size_t>(size));
   // Read in pieces, so that a file that is not a regular one (a pipe) is limited as well.
-  char piece[1 << 16];
+  char piece[1 << 17];
   while (in.read(piece, sizeof piece) || in.gcount() > 0) {
     bytes.insert(bytes.end(), piece, piece + in.gcount());
     if (bytes.size() > largest_executable_bytes) {

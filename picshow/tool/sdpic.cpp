@@ -15,48 +15,57 @@ constexpr std::array commands{
             "2 (1 plane, lit on black), 256 (a byte a pixel) or the 16 standard colours, dithered",
             run_make},
     Command{"info", "PICTURE.EXE...", "tell what a self-displaying picture holds", run_info},
-    Command{"unpack", "PICTURE.EXE IMAGE.png", "write a self-displaying picture's picture as a PNG image",
-            run_unpack},
+    Command{
+        "unpack", "PICTURE.EXE IMAGE.png|IMAGE.ppm",
+        "write a self-displaying picture's picture as a PNG image (a PPM image for a name ending in .ppm)",
+        run_unpack},
 };
 
-void print_help(std::ostream& out) {
+void print_help(std::ostream& out, std::span<const Command> host_commands) {
   out << "Usage: sdpic COMMAND ARGUMENTS...\n"
          "       sdpic --help | --version\n"
          "Makes, inspects and unpacks self-displaying pictures: DOS programs that carry a picture and show "
          "it.\n"
          "\nCommands:\n";
-  for (const Command& command : commands)
-    out << "  sdpic " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
+  for (const auto table : {std::span<const Command>(commands), host_commands})
+    for (const Command& command : table)
+      out << "  sdpic " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
   out << "\nOptions:\n"
          "  -h, --help     show this help and end\n"
          "  -V, --version  show the version and end\n"
          "\nExit status: 0 done, 1 an output file could not be written, 2 a bad file or command line.\n";
 }
 
+const Command* find_command(std::string_view name, std::span<const Command> host_commands) {
+  for (const auto table : {std::span<const Command>(commands), host_commands})
+    for (const Command& command : table)
+      if (command.name == name) return &command;
+  return nullptr;
+}
+
 }  // namespace
 
-int sdpic_main(std::span<const std::string> arguments, Streams& streams) {
+int sdpic_main(std::span<const std::string> arguments, Streams& streams,
+               std::span<const Command> host_commands) {
   if (arguments.empty()) return usage_error(streams, "", "needs a command");
   const std::string& first = arguments.front();
   if (first == "--help" || first == "-h" || first == "help") {
-    print_help(streams.out);
+    print_help(streams.out, host_commands);
     return exit_done;
   }
   if (first == "--version" || first == "-V") {
     streams.out << sdpic_version << "\n";
     return exit_done;
   }
-  for (const Command& command : commands) {
-    if (command.name != first) continue;
-    const auto rest = arguments.subspan(1);
-    if (!rest.empty() && (rest.front() == "--help" || rest.front() == "-h")) {
-      streams.out << "Usage: sdpic " << command.name << " " << command.usage << "\n"
-                  << command.summary << "\n";
-      return exit_done;
-    }
-    return command.run(rest, streams);
+  const Command* command = find_command(first, host_commands);
+  if (command == nullptr) return usage_error(streams, "", "unknown command '" + first + "'");
+  const auto rest = arguments.subspan(1);
+  if (!rest.empty() && (rest.front() == "--help" || rest.front() == "-h")) {
+    streams.out << "Usage: sdpic " << command->name << " " << command->usage << "\n"
+                << command->summary << "\n";
+    return exit_done;
   }
-  return usage_error(streams, "", "unknown command '" + first + "'");
+  return command->run(rest, streams);
 }
 
 }  // namespace picshow::tool

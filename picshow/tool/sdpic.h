@@ -30,7 +30,9 @@ struct Command {
   CommandFunction run;
 };
 
-// `arguments` are those after the program's name.
-int sdpic_main(std::span<const std::string> arguments, Streams& streams);
+// `arguments` are those after the program's name. `host_commands` are those that need a host to show
+// a picture (main/ alone sees the hosts); they follow the tool's own in the help.
+int sdpic_main(std::span<const std::string> arguments, Streams& streams,
+               std::span<const Command> host_commands = {});
 
 }  // namespace picshow::tool

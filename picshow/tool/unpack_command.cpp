@@ -1,8 +1,52 @@
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
 #include "picshow/format/picture_pixels.h"
 #include "picshow/tool/commands.h"
 #include "picshow/tool/png_file.h"
 
 namespace picshow::tool {
+
+namespace {
+
+bool wants_ppm(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return extension == ".ppm";
+}
+
+// A binary PPM (P6): netpbm's plain form, for the tools that read it and for speed.
+bool write_ppm(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+               std::span<const std::uint8_t> indices, std::span<const std::uint8_t> colours,
+               std::string& error) {
+  const std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  std::vector<std::uint8_t> bytes(head.begin(), head.end());
+  bytes.resize(head.size() + indices.size() * 3);
+  // Four bytes a colour, so that each pixel is one store; the fourth byte is overwritten by the next.
+  std::array<std::uint32_t, 256> colour_words{};
+  for (std::size_t colour = 0; colour < colours.size() / 3; ++colour)
+    std::memcpy(&colour_words[colour], colours.data() + colour * 3, 3);
+  bytes.resize(bytes.size() + 1);
+  std::uint8_t* out = bytes.data() + head.size();
+  for (const std::uint8_t index : indices) {
+    std::memcpy(out, &colour_words[index], 4);
+    out += 3;
+  }
+  bytes.pop_back();
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file.flush()) {
+    error = std::string("cannot write it: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 int run_unpack(std::span<const std::string> arguments, Streams& streams) {
   if (arguments.size() != 2 || arguments[0].starts_with('-') || arguments[1].starts_with('-'))
@@ -16,14 +60,17 @@ int run_unpack(std::span<const std::string> arguments, Streams& streams) {
   const LoadedPicture loaded(*bytes, error);
   if (!loaded.picture()) return complain(streams, input, error, exit_bad_input);
   const PictureFile& picture = *loaded.picture();
-  const auto pixels = unpack_picture(picture, error);
+  auto pixels = unpack_picture(picture, error);
   if (!pixels) return complain(streams, input, error, exit_bad_input);
 
   // Rows the data does not reach keep pixel value 0, as a viewer leaves the screen it cleared.
-  std::vector<std::uint8_t> indices = pixels->pixels;
+  std::vector<std::uint8_t> indices = std::move(pixels->pixels);
   indices.resize(std::size_t{pixels->width} * pixels->height, 0);
-  if (!write_indexed_png(output, pixels->width, pixels->height, indices, pixel_colours(picture), error))
-    return complain(streams, output, error, exit_output_failed);
+  const auto colours = pixel_colours(picture);
+  const bool written =
+      wants_ppm(output) ? write_ppm(output, pixels->width, pixels->height, indices, colours, error)
+                        : write_indexed_png(output, pixels->width, pixels->height, indices, colours, error);
+  if (!written) return complain(streams, output, error, exit_output_failed);
   if (!pixels->complete())
     return complain(streams, input,
                     "the picture's data ends after " + std::to_string(pixels->complete_rows) + " of its " +

@@ -25,6 +25,12 @@ struct LineCase {
   std::size_t expected_taken;
 };
 
+Bytes repeated(std::size_t count, std::uint8_t value, Bytes tail = {}) {
+  Bytes bytes(count, value);
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
 const LineCase line_cases[] = {
     {"literals", {0x01, 0x02, 0xBF}, true, 3, 3, {0x01, 0x02, 0xBF}, 3},
     {"run_of_one_carries_a_byte_of_c0h_or_above", {0xC1, 0xC0, 0xC1, 0xFF}, true, 2, 2, {0xC0, 0xFF}, 4},
@@ -63,6 +69,21 @@ const LineCase line_cases[] = {
     {"stored_line_wider_than_the_destination", {1, 2, 3, 4, 5, 6, 7}, false, 5, 3, {1, 2, 3}, 5},
     {"stored_bytes_of_c0h_and_above_stand_for_themselves", {0xC3, 0xFF}, false, 2, 2, {0xC3, 0xFF}, 2},
     {"stored_data_cut_short", {1, 2}, false, 5, 3, {1, 2, untouched}, 2},
+    // Lines of 1 KiB and more, as wide pictures have them.
+    {"kibibyte_line_ending_in_a_run_of_63_cut_to_one", repeated(1023, 0x01, {0xFF, 0x05, 0x02}), true, 1024,
+     1024, repeated(1023, 0x01, {0x05}), 1025},
+    {"long_line_with_a_run_crossing_its_end", repeated(1499, 0x01, {0xC5, 0x09, 0x02}), true, 1500, 1500,
+     repeated(1499, 0x01, {0x09}), 1501},
+    {"long_line_cut_short_in_a_run", repeated(1100, 0x01, {0xC5}), true, 2000, 1200,
+     repeated(1100, 0x01, Bytes(100, untouched)), 1101},
+    {"long_line_wider_than_the_destination",
+     [] {
+       Bytes runs;
+       for (int run = 0; run < 20; ++run) runs.insert(runs.end(), {0xFF, 0x07});
+       return runs;
+     }(),
+     true, 1260, 100, Bytes(100, 0x07), 40},
+    {"long_line_with_a_count_0_run", Bytes{0xC0, 0xAA, 0x03, 0x03}, true, 1100, 2, {0x03, 0x03}, 4},
 };
 
 class TransferLine : public testing::TestWithParam<LineCase> {};
@@ -80,13 +101,14 @@ INSTANTIATE_TEST_SUITE_P(Lines, TransferLine, testing::ValuesIn(line_cases),
 // Lines with long runs, single bytes of every value and runs of bytes of C0h and above.
 std::vector<Bytes> sample_lines() {
   std::mt19937 random(7);
-  std::vector<Bytes> lines{{}, Bytes(63, 0xC0), Bytes(64, 0x00), Bytes(200, 0xFF)};
+  std::vector<Bytes> lines{{}, Bytes(63, 0xC0), Bytes(64, 0x00), Bytes(200, 0xFF), Bytes(1024, 0xC3)};
   Bytes every_value;
   for (int value = 0; value < 256; ++value) every_value.push_back(static_cast<std::uint8_t>(value));
   lines.push_back(every_value);
   for (int line = 0; line < 50; ++line) {
     Bytes bytes;
-    while (bytes.size() < 300)
+    // Some longer than a kibibyte.
+    while (bytes.size() < (line % 5 == 0 ? 3000u : 300u))
       bytes.insert(bytes.end(), random() % 70 + 1, static_cast<std::uint8_t>(random()));
     lines.push_back(bytes);
   }

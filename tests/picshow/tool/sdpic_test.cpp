@@ -238,6 +238,9 @@ TEST_F(Sdpic, MakesPicturesThatUnpackToTheImagesColours) {
     EXPECT_TRUE(is_packed(picture->header));
     ASSERT_EQ(sdpic({"unpack", file("made.exe").string(), file("made.png").string()}).exit_code, exit_done);
     EXPECT_TRUE(png_colours(file("made.png")) == source_colours) << arguments[1];
+    ASSERT_EQ(sdpic({"unpack", file("made.exe").string(), file("made.PPM").string()}).exit_code, exit_done);
+    const Bytes ppm_made = read_bytes(file("made.PPM"));
+    EXPECT_TRUE(ppm_made == ppm) << arguments[1];
   }
 }
 
@@ -314,6 +317,27 @@ TEST(SdpicCommandLine, AnswersHelpVersionAndMistakes) {
       EXPECT_NE(run.err.find("sdpic --help"), std::string::npos);
     }
   }
+}
+
+int shown_pictures = 0;
+
+TEST(SdpicCommandLine, RunsAndListsTheCommandsOfAHost) {
+  // As main/ adds the commands that need a host to show a picture.
+  const Command show{"show", "PICTURE.EXE", "show a picture",
+                     [](std::span<const std::string> arguments, Streams&) {
+                       shown_pictures += static_cast<int>(arguments.size());
+                       return 7;
+                     }};
+  std::ostringstream out;
+  std::ostringstream err;
+  Streams streams{out, err};
+  const std::vector<std::string> show_one{"show", "a.exe"};
+  EXPECT_EQ(sdpic_main(show_one, streams, std::span(&show, 1)), 7);
+  EXPECT_EQ(shown_pictures, 1);
+  const std::vector<std::string> help{"--help"};
+  EXPECT_EQ(sdpic_main(help, streams, std::span(&show, 1)), exit_done);
+  EXPECT_NE(out.str().find("sdpic show PICTURE.EXE\n      show a picture"), std::string::npos) << out.str();
+  EXPECT_EQ(sdpic_main(show_one, streams), exit_bad_input);
 }
 
 }  // namespace
