@@ -176,6 +176,28 @@ TEST(ShowPicture, StopsWhereThePackedDataEnds) {
           << x << ", " << y;
 }
 
+// The viewer reads its data where its own code ends, whatever the header says, and never looks at the
+// mark, the two words of value 1 or the creator.
+TEST(ShowPicture, FieldsTheViewerDoesNotReadChangeNothingShown) {
+  const picshow::Picture picture = make_picture(640, 60, 4);
+  const std::vector<std::uint8_t> file = picshow_test::picture_file(picture);
+  std::vector<std::uint8_t> changed = file;
+  const std::size_t image = picshow::executable_header_bytes;
+  for (const std::size_t field : {0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A})
+    changed[image + field] ^= 0x5A;
+  for (std::size_t i = 0x1D; i < 0x1D + picshow::creator_bytes; ++i) changed[image + i] = 'Q';
+  PicshowRig first, second;
+  const auto shown = first.run("", file);
+  const auto shown_changed = second.run("", changed);
+  ASSERT_EQ(shown.code, 0);
+  ASSERT_EQ(shown_changed.code, 0);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      ASSERT_EQ(shown_changed.shown->pixel_value(x, y), shown.shown->pixel_value(x, y)) << x << ", " << y;
+      ASSERT_EQ(shown.shown->pixel_value(x, y), y < 60 ? picture.pixels[y * 640 + x] : 0) << x << ", " << y;
+    }
+}
+
 // The row address tables: the interleaved banks of the CGA and the Hercules card, a row of 80 or 320
 // bytes elsewhere, one entry a screen row.
 TEST(RowAddress, FollowsEachAdaptersLayout) {
