@@ -17,6 +17,7 @@ constexpr LabelledText texts[] = {
     {"version_text", picshow::version_text},
     {"no_card_text", picshow::no_graphics_card_text},
     {"inappropriate_text", picshow::inappropriate_card_text},
+    {"damaged_text", picshow::damaged_picture_text},
 };
 
 constexpr std::size_t bytes_per_line = 16;

@@ -80,6 +80,9 @@ start:
         jmp exit
 .chosen:
         mov [adapter], ax
+        ; A picture of no planes is no picture at all, whatever the adapter.
+        cmp word [header_planes], 0
+        je .damaged
         call set_up_mode
         jc .unsuitable
         call draw_picture
@@ -88,8 +91,12 @@ start:
         call restore_text_mode
         mov al, 0
         jmp exit
+.damaged:
+        mov dx, damaged_text
+        jmp .refused
 .unsuitable:
         mov dx, inappropriate_text
+.refused:
         call print
         mov al, 2
 exit:
@@ -253,9 +260,6 @@ hercules_present:
 ; with the display untouched, when the picture does not suit the adapter.
 set_up_mode:
         mov ax, [header_planes]
-        ; A picture of no planes suits no adapter.
-        test ax, ax
-        jz .unsuitable
         mov bx, [adapter]
         cmp bx, adapter_cga
         je .cga

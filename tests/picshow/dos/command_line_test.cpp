@@ -122,8 +122,9 @@ TEST_P(ViewerCommandLine, PrintsAndEndsAsTheOptionSays) {
 INSTANTIATE_TEST_SUITE_P(Options, ViewerCommandLine, testing::ValuesIn(command_cases),
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 
-// A picture of no planes is no picture for any adapter: refused before the display is touched.
-TEST(ViewerUnsuitablePicture, RefusesZeroPlanesOnEveryAdapter) {
+// A picture of no planes is no picture for any adapter: the viewer says the file is damaged, as the
+// Linux viewer does, before the display is touched.
+TEST(ViewerUnsuitablePicture, CallsZeroPlanesDamagedOnEveryAdapter) {
   for (const char* tail : {"", "/CGA", "/EGA", "/HER"}) {
     SCOPED_TRACE(tail);
     auto file = viewer_file(plain_picture(1));
@@ -132,9 +133,12 @@ TEST(ViewerUnsuitablePicture, RefusesZeroPlanesOnEveryAdapter) {
     const DosRun run = harness.run(file, tail);
     ASSERT_TRUE(run.ended) << run.fault;
     EXPECT_EQ(run.return_code, 2);
-    EXPECT_EQ(run.printed, inappropriate);
+    EXPECT_EQ(run.printed, printed(damaged_picture_text));
     EXPECT_TRUE(run.modes_set.empty());
     EXPECT_TRUE(run.port_writes.empty());
+    const LinuxRun linux_run = run_linux_viewer(Configuration::vga, tail, file);
+    EXPECT_EQ(run.return_code, linux_run.return_code);
+    EXPECT_EQ(run.printed, linux_run.printed);
   }
 }
 
