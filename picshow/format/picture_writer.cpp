@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "picshow/dos_viewer/dos_viewer.h"
 #include "picshow/format/line_codec.h"
-#include "picshow/format/stand_in_viewer.h"
 
 namespace picshow {
 
@@ -110,9 +110,10 @@ std::optional<std::vector<std::uint8_t>> write_picture_file(const Picture& pictu
   if (!error.empty()) return std::nullopt;
 
   std::vector<std::uint8_t> image(viewer_data_offset, 0);
-  std::copy(viewer_jump.begin(), viewer_jump.end(), image.begin());
-  std::copy(stand_in_code.begin(), stand_in_code.end(), image.begin() + viewer_offset);
-  std::copy(stand_in_message.begin(), stand_in_message.end(), image.begin() + stand_in_message_offset);
+  // The viewer's jump, then its texts, tables and code; the header and palette between them follow.
+  const auto viewer = dos_viewer();
+  std::copy_n(viewer.begin(), picture_header_offset, image.begin());
+  std::copy(viewer.begin() + viewer_offset, viewer.end(), image.begin() + viewer_offset);
 
   const std::size_t planar_line_bytes = (std::size_t{picture.width} + 7) / 8;
   put_field(image, HeaderField::format_mark, picture_format_mark);

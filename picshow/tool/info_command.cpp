@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "picshow/dos_viewer/dos_viewer.h"
 #include "picshow/format/picture_pixels.h"
-#include "picshow/format/stand_in_viewer.h"
 #include "picshow/tool/commands.h"
 
 namespace picshow::tool {
@@ -65,8 +65,9 @@ int describe(const std::filesystem::path& path, Streams& streams) {
   if (!pixels) return complain(streams, path, error, exit_bad_input);
 
   const auto viewer = picture.load_image.subspan(std::min(picture.load_image.size(), viewer_offset));
-  const bool stand_in = viewer.size() >= stand_in_code.size() &&
-                        std::equal(stand_in_code.begin(), stand_in_code.end(), viewer.begin());
+  const auto our_viewer = dos_viewer().subspan(viewer_offset);
+  const bool ours =
+      viewer.size() >= our_viewer.size() && std::equal(our_viewer.begin(), our_viewer.end(), viewer.begin());
   std::ostream& out = streams.out;
   out << path.string() << ": a self-displaying picture\n"
       << "  file:      " << bytes->size() << " bytes\n"
@@ -77,8 +78,7 @@ int describe(const std::filesystem::path& path, Streams& streams) {
       << "  data:      " << picture.data.size() << " bytes at " << hex_word(viewer_data_offset) << ", "
       << pixels->complete_rows << " of " << header.height << " rows whole\n"
       << "  shown on:  " << adapters_for(header) << "\n"
-      << "  viewer:    " << (stand_in ? "a stand-in that says the DOS viewer is missing" : "its own code")
-      << "\n"
+      << "  viewer:    " << (ours ? "the 8086 viewer that sdpic writes" : "its own code") << "\n"
       << "  mark:      " << hex_word(header.format_mark)
       << (header.format_mark == picture_format_mark
               ? ""
