@@ -275,7 +275,8 @@ TEST_F(Sdpic, SaysWhatAFileHolds) {
   EXPECT_EQ(run.exit_code, exit_done) << run.err;
   for (const std::string part :
        {"700 x 20, 4 planes (16 colours)", "88 bytes, run-length packed", "20 of 20 rows whole",
-        "VGA (its top-left 640 x 20)", "the 8086 viewer that sdpic writes", "A7CEh", "\"sdpic 1.0\"", "#000000 #0000AA #00AA00"})
+        "VGA (its top-left 640 x 20)", "the 8086 viewer that sdpic writes", "A7CEh", "\"sdpic 1.0\"",
+        "#000000 #0000AA #00AA00"})
     EXPECT_NE(run.out.find(part), std::string::npos) << part << " in\n" << run.out;
 }
 
