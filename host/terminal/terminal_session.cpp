@@ -72,7 +72,8 @@ TerminalSession::TerminalSession(int tty_fd, TerminalGuard& guard, TerminalCapab
       guard_(guard),
       capabilities_(std::move(capabilities)),
       decoder_(std::move(capabilities_.keys)),
-      writer_(capabilities_.depth) {}
+      writer_(capabilities_.depth),
+      graphics_(GraphicsProtocol::symbols, capabilities_.depth) {}
 
 pc::Nanos TerminalSession::now() {
   return std::chrono::duration_cast<pc::Nanos>(std::chrono::steady_clock::now() - start_);
@@ -125,6 +126,7 @@ void TerminalSession::take_terminal() {
   update_off_sequence();
   send(on);
   writer_.invalidate();
+  graphics_.invalidate();
   message_shown_ = false;
 }
 
@@ -133,11 +135,18 @@ void TerminalSession::ask_questions() {
   asking_ = true;
   std::string questions(control::query_keyboard_flags);
   questions += control::query_text_area_size;
-  if (capabilities_.ask_direct_colour) {
-    replies_.expect();
-    questions += control::query_direct_colour;
+  if (capabilities_.ask_direct_colour) questions += control::query_direct_colour;
+  const GraphicsSetting setting = capabilities_.graphics;
+  const bool pictures = setting != GraphicsSetting::symbols && setting != GraphicsSetting::stand_ins;
+  if (setting == GraphicsSetting::ask && capabilities_.parses_strings)
+    questions += control::query_kitty_graphics;
+  if (pictures) {
+    questions += control::query_cell_pixels;
+    questions += control::query_text_area_pixels;
   }
   questions += control::query_device_attributes;
+  // Every answer that the key decoder must not see is taken out until DA1 comes.
+  replies_.expect();
   send(questions);
   const pc::Nanos asked_until = now() + question_timeout;
   while (!answered_ && now() < asked_until) {
@@ -145,6 +154,35 @@ void TerminalSession::ask_questions() {
     poll_once(asked_until);
   }
   asking_ = false;
+  graphics_choice_ = choose_graphics(setting, graphics_answers_, capabilities_.multiplexer);
+  graphics_ = GraphicsScreen(graphics_choice_.protocol, capabilities_.depth);
+}
+
+void TerminalSession::take_answers() {
+  for (const TerminalAnswer& answer : replies_.take_other_answers()) {
+    switch (answer.kind) {
+      case TerminalAnswer::Kind::device_attributes:
+        graphics_answers_.sixel = graphics_answers_.sixel || attributes_name_sixel(answer.body);
+        break;
+      case TerminalAnswer::Kind::kitty_graphics:
+        if (kitty_query_answer(answer.body, control::kitty_query_image_id) == true)
+          graphics_answers_.kitty = true;
+        break;
+      case TerminalAnswer::Kind::window_report:
+        if (const auto report = pixel_report(answer.body)) {
+          if (report->kind == 6) {
+            graphics_answers_.cell_width_px = report->width_px;
+            graphics_answers_.cell_height_px = report->height_px;
+          } else {
+            graphics_answers_.area_width_px = report->width_px;
+            graphics_answers_.area_height_px = report->height_px;
+          }
+        }
+        break;
+      case TerminalAnswer::Kind::status_string:
+        break;
+    }
+  }
 }
 
 void TerminalSession::update_off_sequence() {
@@ -236,7 +274,11 @@ void TerminalSession::service(std::optional<pc::Nanos> deadline) {
     polled = true;
 
     pc::Nanos wake = deadline ? *deadline : now() + std::chrono::hours(1);
-    if (last_frame_ && writer_.differs(machine_->screen) && !too_small_)
+    if (last_frame_ && !too_small_ &&
+        (machine_->video.graphics_display()
+             ? graphics_.differs(adapter_picture(machine_->video), columns_, rows_,
+                                 cell_size(graphics_answers_, columns_, rows_).value_or(assumed_cell))
+             : writer_.differs(machine_->screen)))
       wake = std::min(wake, *last_frame_ + frame_interval);
     if (const auto timeout = decoder_.timeout()) wake = std::min(wake, last_input_ + *timeout);
     if (replies_.holding()) wake = std::min(wake, last_input_ + KeyDecoder::escape_timeout);
@@ -281,6 +323,7 @@ void TerminalSession::read_input() {
       writer_ = FrameWriter(ColourDepth::direct);
     }
   }
+  take_answers();
 }
 
 void TerminalSession::expire_escape_if_due() {
@@ -329,6 +372,7 @@ void TerminalSession::handle_signals() {
       // Perhaps after such a stop in the foreground: the shell may have set its own modes and drawn.
       guard_.keep_raw();
       writer_.invalidate();
+      graphics_.invalidate();
       message_shown_ = false;
     }
   }
@@ -364,6 +408,7 @@ void TerminalSession::read_size() {
   }
   // Terminals reflow or clip their contents when resized: draw the screen (or the message) anew.
   writer_.invalidate();
+  graphics_.invalidate();
   message_shown_ = false;
 }
 
@@ -373,6 +418,7 @@ void TerminalSession::render(bool at_once) {
     if (!message_shown_) show_size_message();
     return;
   }
+  if (render_graphics(at_once)) return;
   const pc::TextScreen& screen = machine_->screen;
   if (!writer_.differs(screen)) return;
   if (!at_once && last_frame_ && now() < *last_frame_ + frame_interval) return;
@@ -381,6 +427,32 @@ void TerminalSession::render(bool at_once) {
   send(out);
   last_frame_ = now();
   guard_.set_farewell_row(screen.cursor_row);
+}
+
+bool TerminalSession::render_graphics(bool at_once) {
+  const bool graphics_mode = machine_->video.graphics_display().has_value();
+  if (!graphics_mode) {
+    if (graphics_.shown()) {
+      // Back in text mode: the picture goes, and the text frame is drawn whole over the cleared screen.
+      std::string out;
+      graphics_.write_end(out);
+      send(out);
+      writer_.invalidate();
+      picture_ = {};
+    }
+    return false;
+  }
+  if (!at_once && last_frame_ && now() < *last_frame_ + frame_interval) return true;
+  picture_ = adapter_picture(machine_->video);
+  const CellSize cell = cell_size(graphics_answers_, columns_, rows_).value_or(assumed_cell);
+  if (!graphics_.differs(picture_, columns_, rows_, cell)) return true;
+  std::string out;
+  graphics_.write_frame(picture_, columns_, rows_, cell, out);
+  send(out);
+  last_frame_ = now();
+  writer_.invalidate();
+  guard_.set_farewell_row(rows_ - 1);
+  return true;
 }
 
 void TerminalSession::show_size_message() {

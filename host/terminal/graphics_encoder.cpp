@@ -1,0 +1,116 @@
+#include "host/terminal/graphics_encoder.h"
+
+#include <chafa.h>
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+
+#include "host/terminal/control_sequences.h"
+
+namespace host {
+
+namespace {
+
+// chafa's sixel encoder needs at least one band of six rows.
+constexpr int least_sixel_height_px = 6;
+
+struct ConfigDeleter {
+  void operator()(ChafaCanvasConfig* config) const { chafa_canvas_config_unref(config); }
+};
+struct CanvasDeleter {
+  void operator()(ChafaCanvas* canvas) const { chafa_canvas_unref(canvas); }
+};
+struct SymbolMapDeleter {
+  void operator()(ChafaSymbolMap* map) const { chafa_symbol_map_unref(map); }
+};
+struct TermInfoDeleter {
+  void operator()(ChafaTermInfo* info) const { chafa_term_info_unref(info); }
+};
+struct StringDeleter {
+  void operator()(GString* text) const { g_string_free(text, TRUE); }
+};
+
+ChafaPixelMode pixel_mode(GraphicsProtocol protocol) {
+  switch (protocol) {
+    case GraphicsProtocol::kitty:
+      return CHAFA_PIXEL_MODE_KITTY;
+    case GraphicsProtocol::sixel:
+      return CHAFA_PIXEL_MODE_SIXELS;
+    case GraphicsProtocol::iterm:
+      return CHAFA_PIXEL_MODE_ITERM2;
+    case GraphicsProtocol::symbols:
+      break;
+  }
+  return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+ChafaCanvasMode canvas_mode(ColourDepth depth) {
+  switch (depth) {
+    case ColourDepth::direct:
+      return CHAFA_CANVAS_MODE_TRUECOLOR;
+    case ColourDepth::indexed_256:
+      // The first 16 of 256 are the terminal's own choice: only the 240 fixed ones are known.
+      return CHAFA_CANVAS_MODE_INDEXED_240;
+    case ColourDepth::indexed_16:
+      break;
+  }
+  return CHAFA_CANVAS_MODE_INDEXED_16;
+}
+
+// The sequences that every protocol needs; chafa's fallback terminal knows them all.
+ChafaTermInfo* term_info() {
+  static const std::unique_ptr<ChafaTermInfo, TermInfoDeleter> info(
+      chafa_term_db_get_fallback_info(chafa_term_db_get_default()));
+  return info.get();
+}
+
+std::string cursor_to(int column, int row) {
+  return std::string(control::csi) + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
+}
+
+}  // namespace
+
+void encode_pixels(GraphicsProtocol protocol, ColourDepth depth, const RgbPixels& pixels, const CellBox& box,
+                   CellSize cell, std::string& out) {
+  if (pixels.width <= 0 || pixels.height <= 0 || box.columns <= 0 || box.rows <= 0) return;
+  if (pixels.bytes.size() <
+      static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 3)
+    return;
+  const std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> config(chafa_canvas_config_new());
+  chafa_canvas_config_set_geometry(config.get(), box.columns, box.rows);
+  if (protocol == GraphicsProtocol::symbols) {
+    chafa_canvas_config_set_canvas_mode(config.get(), canvas_mode(depth));
+    // Block elements: every terminal font has them, and they need no colour but the cell's two.
+    const std::unique_ptr<ChafaSymbolMap, SymbolMapDeleter> symbols(chafa_symbol_map_new());
+    chafa_symbol_map_add_by_tags(
+        symbols.get(), static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+    chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
+  } else {
+    chafa_canvas_config_set_pixel_mode(config.get(), pixel_mode(protocol));
+    const int least_height =
+        protocol == GraphicsProtocol::sixel ? (least_sixel_height_px + box.rows - 1) / box.rows : 1;
+    chafa_canvas_config_set_cell_geometry(config.get(), std::max(cell.width_px, 1),
+                                          std::max(cell.height_px, least_height));
+  }
+  const std::unique_ptr<ChafaCanvas, CanvasDeleter> canvas(chafa_canvas_new(config.get()));
+  chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, pixels.bytes.data(), pixels.width,
+                               pixels.height, pixels.width * 3);
+  const std::unique_ptr<GString, StringDeleter> printed(chafa_canvas_print(canvas.get(), term_info()));
+  const std::string_view text(printed->str, printed->len);
+  if (protocol != GraphicsProtocol::symbols) {
+    out += cursor_to(box.column, box.row);
+    out += text;
+    return;
+  }
+  // The rows come apart by line feeds, which raw mode does not return to the first column.
+  std::size_t start = 0;
+  for (int row = 0; row < box.rows && start <= text.size(); ++row) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    out += cursor_to(box.column, box.row + row);
+    out += text.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+}  // namespace host

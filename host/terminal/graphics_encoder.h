@@ -1,0 +1,28 @@
+// Pixels as terminal output, through libchafa: sixel, kitty's or iTerm's image sequences, or colour
+// symbols in the terminal's colour depth. Where on the screen they go and how large is decided by the
+// caller (graphics_layout.h); the encoder scales the pixels to fill that box.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "host/terminal/colours.h"
+#include "host/terminal/graphics_layout.h"
+#include "host/terminal/graphics_protocol.h"
+
+namespace host {
+
+// Pixels of three bytes each (red, green, blue), row after row.
+struct RgbPixels {
+  std::span<const std::uint8_t> bytes;
+  int width = 0;
+  int height = 0;
+};
+
+// Appends the bytes that draw `pixels` over the cells of `box`, the cursor left where the protocol
+// leaves it. Symbols move to each row themselves; an image starts at the box's top left corner.
+void encode_pixels(GraphicsProtocol protocol, ColourDepth depth, const RgbPixels& pixels, const CellBox& box,
+                   CellSize cell, std::string& out);
+
+}  // namespace host
