@@ -1,10 +1,12 @@
 #include "host/terminal/graphics_encoder.h"
 
 #include <chafa.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "host/terminal/control_sequences.h"
 
@@ -33,12 +35,11 @@ struct StringDeleter {
 
 ChafaPixelMode pixel_mode(GraphicsProtocol protocol) {
   switch (protocol) {
-    case GraphicsProtocol::kitty:
-      return CHAFA_PIXEL_MODE_KITTY;
     case GraphicsProtocol::sixel:
       return CHAFA_PIXEL_MODE_SIXELS;
     case GraphicsProtocol::iterm:
       return CHAFA_PIXEL_MODE_ITERM2;
+    case GraphicsProtocol::kitty:
     case GraphicsProtocol::symbols:
       break;
   }
@@ -65,6 +66,57 @@ ChafaTermInfo* term_info() {
   return info.get();
 }
 
+// kitty's limit for one chunk of payload, a multiple of 4 so that each chunk is whole base64.
+constexpr std::size_t kitty_chunk_bytes = 4096;
+
+std::string base64(std::span<const std::uint8_t> bytes) {
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t at = 0;
+  for (; at + 3 <= bytes.size(); at += 3) {
+    const std::uint32_t group =
+        std::uint32_t{bytes[at]} << 16 | std::uint32_t{bytes[at + 1]} << 8 | bytes[at + 2];
+    for (int shift = 18; shift >= 0; shift -= 6) out += alphabet[(group >> shift) & 0x3F];
+  }
+  const std::size_t left = bytes.size() - at;
+  if (left > 0) {
+    const std::uint32_t group =
+        std::uint32_t{bytes[at]} << 16 | (left == 2 ? std::uint32_t{bytes[at + 1]} << 8 : 0);
+    out += alphabet[(group >> 18) & 0x3F];
+    out += alphabet[(group >> 12) & 0x3F];
+    out += left == 2 ? alphabet[(group >> 6) & 0x3F] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+// kitty's graphics protocol, written here rather than by chafa: the terminal scales the adapter's own
+// pixels to the cells (c, r), so they go unscaled as zlib-compressed RGB (f=24, o=z), which for a
+// picture of 16 colours is a small part of chafa's scaled RGBA; and chafa 1.12 pads the base64 of each
+// chunk wrongly, leaving every 128th pixel part transparent. q=2: no answer comes back as input.
+void encode_kitty(const RgbPixels& pixels, const CellBox& box, std::string& out) {
+  const std::size_t size =
+      static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 3;
+  uLongf packed_size = compressBound(static_cast<uLong>(size));
+  std::vector<std::uint8_t> packed(packed_size);
+  if (compress2(packed.data(), &packed_size, pixels.bytes.data(), static_cast<uLong>(size), Z_BEST_SPEED) !=
+      Z_OK)
+    return;
+  packed.resize(packed_size);
+  const std::string payload = base64(packed);
+  for (std::size_t at = 0; at < payload.size(); at += kitty_chunk_bytes) {
+    const bool last = at + kitty_chunk_bytes >= payload.size();
+    out += "\x1b_G";
+    if (at == 0)
+      out += "a=T,f=24,s=" + std::to_string(pixels.width) + ",v=" + std::to_string(pixels.height) +
+             ",c=" + std::to_string(box.columns) + ",r=" + std::to_string(box.rows) + ",o=z,q=2,";
+    out += last ? "m=0;" : "m=1;";
+    out += std::string_view(payload).substr(at, kitty_chunk_bytes);
+    out += control::st;
+  }
+}
+
 std::string cursor_to(int column, int row) {
   return std::string(control::csi) + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H';
 }
@@ -77,6 +129,11 @@ void encode_pixels(GraphicsProtocol protocol, ColourDepth depth, const RgbPixels
   if (pixels.bytes.size() <
       static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 3)
     return;
+  if (protocol == GraphicsProtocol::kitty) {
+    out += cursor_to(box.column, box.row);
+    encode_kitty(pixels, box, out);
+    return;
+  }
   const std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> config(chafa_canvas_config_new());
   chafa_canvas_config_set_geometry(config.get(), box.columns, box.rows);
   if (protocol == GraphicsProtocol::symbols) {

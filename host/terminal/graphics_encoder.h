@@ -1,5 +1,5 @@
-// Pixels as terminal output, through libchafa: sixel, kitty's or iTerm's image sequences, or colour
-// symbols in the terminal's colour depth. Where on the screen they go and how large is decided by the
+// Pixels as terminal output: sixel, iTerm's images and colour symbols in the terminal's colour depth
+// through libchafa, kitty's images of our own. Where on the screen they go and how large is decided by the
 // caller (graphics_layout.h); the encoder scales the pixels to fill that box.
 #pragma once
 

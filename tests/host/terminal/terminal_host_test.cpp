@@ -936,7 +936,7 @@ int red_picture_then_text(pc::Machine& machine) {
 // What each way of showing pixels starts its picture with: chafa's sixel introducer (DCS P1=0 P2=1 P3=0
 // q) and raster attributes, kitty's transmit-and-place, iTerm's file; symbols start with none of them.
 constexpr std::string_view sixel_start = "\x1bP0;1;0q\"1;1;";
-constexpr std::string_view kitty_start = "\x1b_Ga=T,";
+constexpr std::string_view kitty_start = "\x1b_Ga=T,f=24,";
 constexpr std::string_view iterm_start = "\x1b]1337;File=";
 
 struct AnswerCase {
@@ -1053,8 +1053,8 @@ TEST(TerminalHost, APictureIsScaledToTheCellsAndTakenAwayForTheTextAgain) {
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.read_until("\x1b[c"));
   child.send("\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c");
-  // RGBA, as chafa sends it to kitty.
-  ASSERT_TRUE(child.read_until("\x1b[1;9H\x1b_Ga=T,f=32,s=640,v=480,c=64,r=24"));
+  // kitty scales the adapter's 320 x 200 to the cells itself.
+  ASSERT_TRUE(child.read_until("\x1b[1;9H\x1b_Ga=T,f=24,s=320,v=200,c=64,r=24,"));
   child.send("p");
   ASSERT_TRUE(child.read_until("BACK"));
   const std::string out = child.output();
