@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const host::CellSize cell = host::cell_size(answers, columns, rows).value_or(host::assumed_cell);
   for (const bool image : {false, true}) {
     const host::CellBox box = host::fit_picture(columns, rows, cell, image);
-    if (box.columns < 1 || box.rows < 1 || box.column < 0 || box.row < 0 || box.column + box.columns > columns ||
-        box.row + box.rows > rows)
+    if (box.columns < 1 || box.rows < 1 || box.column < 0 || box.row < 0 ||
+        box.column + box.columns > columns || box.row + box.rows > rows)
       __builtin_trap();
   }
   return 0;
