@@ -94,8 +94,9 @@ std::string base64(std::span<const std::uint8_t> bytes) {
 // kitty's graphics protocol, written here rather than by chafa: the terminal scales the adapter's own
 // pixels to the cells (c, r), so they go unscaled as zlib-compressed RGB (f=24, o=z), which for a
 // picture of 16 colours is a small part of chafa's scaled RGBA; and chafa 1.12 pads the base64 of each
-// chunk wrongly, leaving every 128th pixel part transparent. q=2: no answer comes back as input.
-void encode_kitty(const RgbPixels& pixels, const CellBox& box, std::string& out) {
+// chunk wrongly, leaving every 128th pixel part transparent. C=1: the cursor stays, so that an image on
+// the last row cannot scroll the screen; q=2: no answer comes back as input.
+void encode_kitty(const RgbPixels& pixels, const CellBox& box, int image_id, std::string& out) {
   const std::size_t size =
       static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 3;
   uLongf packed_size = compressBound(static_cast<uLong>(size));
@@ -108,9 +109,12 @@ void encode_kitty(const RgbPixels& pixels, const CellBox& box, std::string& out)
   for (std::size_t at = 0; at < payload.size(); at += kitty_chunk_bytes) {
     const bool last = at + kitty_chunk_bytes >= payload.size();
     out += "\x1b_G";
-    if (at == 0)
-      out += "a=T,f=24,s=" + std::to_string(pixels.width) + ",v=" + std::to_string(pixels.height) +
-             ",c=" + std::to_string(box.columns) + ",r=" + std::to_string(box.rows) + ",o=z,q=2,";
+    if (at == 0) {
+      out += "a=T,";
+      if (image_id > 0) out += "i=" + std::to_string(image_id) + ',';
+      out += "f=24,s=" + std::to_string(pixels.width) + ",v=" + std::to_string(pixels.height) +
+             ",c=" + std::to_string(box.columns) + ",r=" + std::to_string(box.rows) + ",o=z,C=1,q=2,";
+    }
     out += last ? "m=0;" : "m=1;";
     out += std::string_view(payload).substr(at, kitty_chunk_bytes);
     out += control::st;
@@ -124,14 +128,14 @@ std::string cursor_to(int column, int row) {
 }  // namespace
 
 void encode_pixels(GraphicsProtocol protocol, ColourDepth depth, const RgbPixels& pixels, const CellBox& box,
-                   CellSize cell, std::string& out) {
+                   CellSize cell, std::string& out, int kitty_image_id) {
   if (pixels.width <= 0 || pixels.height <= 0 || box.columns <= 0 || box.rows <= 0) return;
   if (pixels.bytes.size() <
       static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * 3)
     return;
   if (protocol == GraphicsProtocol::kitty) {
     out += cursor_to(box.column, box.row);
-    encode_kitty(pixels, box, out);
+    encode_kitty(pixels, box, kitty_image_id, out);
     return;
   }
   const std::unique_ptr<ChafaCanvasConfig, ConfigDeleter> config(chafa_canvas_config_new());

@@ -21,8 +21,10 @@ struct RgbPixels {
 };
 
 // Appends the bytes that draw `pixels` over the cells of `box`, the cursor left where the protocol
-// leaves it. Symbols move to each row themselves; an image starts at the box's top left corner.
+// leaves it (kitty's image leaves it where it was). Symbols move to each row themselves; an image starts
+// at the box's top left corner. A kitty image with a `kitty_image_id` (above 0) replaces the image of
+// that id, and with it its placement.
 void encode_pixels(GraphicsProtocol protocol, ColourDepth depth, const RgbPixels& pixels, const CellBox& box,
-                   CellSize cell, std::string& out);
+                   CellSize cell, std::string& out, int kitty_image_id = 0);
 
 }  // namespace host

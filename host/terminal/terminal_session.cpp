@@ -125,8 +125,7 @@ void TerminalSession::take_terminal() {
   }
   update_off_sequence();
   send(on);
-  writer_.invalidate();
-  graphics_.invalidate();
+  invalidate_screen();
   message_shown_ = false;
 }
 
@@ -156,6 +155,7 @@ void TerminalSession::ask_questions() {
   asking_ = false;
   graphics_choice_ = choose_graphics(setting, graphics_answers_, capabilities_.multiplexer);
   graphics_ = GraphicsScreen(graphics_choice_.protocol, capabilities_.depth);
+  font_cells_ = FontCellPainter(graphics_choice_, capabilities_.depth);
 }
 
 void TerminalSession::take_answers() {
@@ -278,7 +278,8 @@ void TerminalSession::service(std::optional<pc::Nanos> deadline) {
         (machine_->video.graphics_display()
              ? graphics_.differs(adapter_picture(machine_->video), columns_, rows_,
                                  cell_size(graphics_answers_, columns_, rows_).value_or(assumed_cell))
-             : writer_.differs(machine_->screen)))
+             : writer_.differs(machine_->screen) ||
+                   font_cells_.differs(machine_->screen, machine_->font, rows_)))
       wake = std::min(wake, *last_frame_ + frame_interval);
     if (const auto timeout = decoder_.timeout()) wake = std::min(wake, last_input_ + *timeout);
     if (replies_.holding()) wake = std::min(wake, last_input_ + KeyDecoder::escape_timeout);
@@ -321,6 +322,7 @@ void TerminalSession::read_input() {
         capabilities_.depth != ColourDepth::direct) {
       capabilities_.depth = ColourDepth::direct;
       writer_ = FrameWriter(ColourDepth::direct);
+      font_cells_ = FontCellPainter(graphics_choice_, ColourDepth::direct);
     }
   }
   take_answers();
@@ -371,8 +373,7 @@ void TerminalSession::handle_signals() {
     } else {
       // Perhaps after such a stop in the foreground: the shell may have set its own modes and drawn.
       guard_.keep_raw();
-      writer_.invalidate();
-      graphics_.invalidate();
+      invalidate_screen();
       message_shown_ = false;
     }
   }
@@ -407,8 +408,7 @@ void TerminalSession::read_size() {
     if (guard_.taken()) update_off_sequence();
   }
   // Terminals reflow or clip their contents when resized: draw the screen (or the message) anew.
-  writer_.invalidate();
-  graphics_.invalidate();
+  invalidate_screen();
   message_shown_ = false;
 }
 
@@ -420,13 +420,36 @@ void TerminalSession::render(bool at_once) {
   }
   if (render_graphics(at_once)) return;
   const pc::TextScreen& screen = machine_->screen;
-  if (!writer_.differs(screen)) return;
+  const bool cells_differ = writer_.differs(screen);
+  if (!cells_differ && !font_cells_.differs(screen, machine_->font, rows_)) return;
   if (!at_once && last_frame_ && now() < *last_frame_ + frame_interval) return;
   std::string out;
   writer_.write_frame(screen, out);
+  write_font_cells(out);
   send(out);
   last_frame_ = now();
   guard_.set_farewell_row(screen.cursor_row);
+}
+
+void TerminalSession::write_font_cells(std::string& out) {
+  std::string cells;
+  const CellSize cell = cell_size(graphics_answers_, columns_, rows_).value_or(assumed_cell);
+  font_cells_.write(machine_->screen, machine_->font, rows_, cell, cells);
+  if (cells.empty()) return;
+  // Inside the frame's synchronized output, or in brackets of their own.
+  if (out.ends_with(control::end_synchronized)) {
+    out.resize(out.size() - control::end_synchronized.size());
+  } else {
+    out += control::begin_synchronized;
+  }
+  out += cells;
+  out += control::end_synchronized;
+}
+
+void TerminalSession::invalidate_screen() {
+  writer_.invalidate();
+  graphics_.invalidate();
+  font_cells_.invalidate();
 }
 
 bool TerminalSession::render_graphics(bool at_once) {
@@ -438,6 +461,7 @@ bool TerminalSession::render_graphics(bool at_once) {
       graphics_.write_end(out);
       send(out);
       writer_.invalidate();
+      font_cells_.invalidate();
       picture_ = {};
     }
     return false;
@@ -451,6 +475,7 @@ bool TerminalSession::render_graphics(bool at_once) {
   send(out);
   last_frame_ = now();
   writer_.invalidate();
+  font_cells_.invalidate();
   guard_.set_farewell_row(rows_ - 1);
   return true;
 }
@@ -483,6 +508,7 @@ void TerminalSession::show_size_message() {
   send(out);
   message_shown_ = true;
   writer_.invalidate();
+  font_cells_.invalidate();
   guard_.set_farewell_row(std::min(rows_, pc::text_rows) - 1);
 }
 

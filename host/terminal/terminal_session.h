@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/terminal/font_cells.h"
 #include "host/terminal/frame_writer.h"
 #include "host/terminal/graphics_protocol.h"
 #include "host/terminal/graphics_screen.h"
@@ -66,6 +67,8 @@ class TerminalSession final : public pc::Clock {
   void expire_escape_if_due();
   void read_size();
   void render(bool at_once);
+  void invalidate_screen();
+  void write_font_cells(std::string& out);
   bool render_graphics(bool at_once);
   void take_answers();
   void show_size_message();
@@ -93,6 +96,7 @@ class TerminalSession final : public pc::Clock {
   GraphicsChoice graphics_choice_;
   GraphicsScreen graphics_{GraphicsProtocol::symbols, ColourDepth::indexed_16};
   AdapterPicture picture_;  // the adapter's picture as last read
+  FontCellPainter font_cells_{{}, ColourDepth::indexed_16};
 
   bool size_known_ = false;
   int rows_ = 25;

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/terminal/font_cells.h"
 #include "host/terminal/graphics_encoder.h"
 #include "host/terminal/graphics_layout.h"
 #include "host/terminal/graphics_protocol.h"
@@ -542,6 +543,162 @@ TEST(GraphicsEncoder, SymbolsFillTheBoxRowByRowInTheTerminalsColours) {
         out.substr(at + move.size(), next == std::string::npos ? std::string::npos : next - at - move.size());
     EXPECT_EQ(shown_ansi_colours(line), row < 2 ? top : bottom) << testing::PrintToString(line);
   }
+}
+
+// Font cells -----------------------------------------------------------------------------------------
+
+// A loaded pattern of code 01h: its left half set on the top 8 scan lines (F0h), blank below; stand-in
+// ▛ where given. The cell at column 5, row 2 shows it in yellow on blue (1Eh).
+struct LoadedPattern {
+  pc::VirtualClock clock;
+  pc::Machine machine{clock};
+  explicit LoadedPattern(char32_t stand_in = U'\u259B', int row = 2) {
+    std::array<std::uint8_t, 16> pattern{};
+    for (int line = 0; line < 8; ++line) pattern[static_cast<std::size_t>(line)] = 0xF0;
+    const std::array<char32_t, 1> stand_ins = {stand_in};
+    machine.font.load_user_patterns(0x01, 1, 16, pattern, stand_ins);
+    machine.screen.set_cell(5, row, {0x01, 0x1E});
+  }
+  static std::array<int, 3> expected(int x, int y, int width, int height) {
+    const bool set = x < width / 2 && y < height / 2;
+    return set ? std::array<int, 3>{0xFF, 0xFF, 0x55} : std::array<int, 3>{0x00, 0x00, 0xAA};
+  }
+};
+
+TEST(FontCells, KittyShowsThePatternsPixelsInTheCellsColoursAndTakesThemAwayAgain) {
+  LoadedPattern loaded;
+  host::FontCellPainter painter({GraphicsProtocol::kitty, host::FontCells::pixels},
+                                host::ColourDepth::direct);
+  const pc::TextScreen& screen = loaded.machine.screen;
+  const pc::Font& font = loaded.machine.font;
+  ASSERT_TRUE(painter.differs(screen, font, 25));
+  std::string out;
+  painter.write(screen, font, 25, {10, 20}, out);
+  // Between DECSC and DECRC, so that the frame writer's cursor and colours stay.
+  ASSERT_TRUE(
+      out.starts_with("\x1b"
+                      "7\x1b[3;6H\x1b_G"))
+      << testing::PrintToString(out.substr(0, 40));
+  ASSERT_TRUE(
+      out.ends_with("\x1b"
+                    "8"));
+  const KittyImage image = kitty_decoded(out);
+  EXPECT_NE(image.control.find("f=24,s=8,v=16,c=1,r=1"), std::string::npos) << image.control;
+  const std::size_t id_at = image.control.find("i=");
+  ASSERT_NE(id_at, std::string::npos);
+  const std::string id = image.control.substr(id_at, image.control.find(',', id_at) - id_at);
+  std::array<std::uint8_t, 8 * 16 * 3> pixels{};
+  uLongf size = pixels.size();
+  ASSERT_EQ(uncompress(pixels.data(), &size, image.pixels.data(), image.pixels.size()), Z_OK);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y * 8 + x) * 3;
+      EXPECT_EQ((std::array<int, 3>{pixels[at], pixels[at + 1], pixels[at + 2]}),
+                LoadedPattern::expected(x, y, 8, 16))
+          << x << "," << y;
+    }
+  EXPECT_FALSE(painter.differs(screen, font, 25));
+  out.clear();
+  painter.write(screen, font, 25, {10, 20}, out);
+  EXPECT_EQ(out, "");  // nothing changed, nothing sent
+  // Another character in the cell: its image goes, by its id.
+  loaded.machine.screen.set_cell(5, 2, {'A', 0x1E});
+  ASSERT_TRUE(painter.differs(screen, font, 25));
+  out.clear();
+  painter.write(screen, font, 25, {10, 20}, out);
+  EXPECT_NE(out.find("\x1b_Ga=d,d=I," + id + ","), std::string::npos) << testing::PrintToString(out);
+}
+
+TEST(FontCells, ASixelShowsThePatternScaledToTheCell) {
+  LoadedPattern loaded;
+  host::FontCellPainter painter({GraphicsProtocol::sixel, host::FontCells::pixels},
+                                host::ColourDepth::direct);
+  std::string out;
+  painter.write(loaded.machine.screen, loaded.machine.font, 25, {10, 24}, out);
+  ASSERT_NE(out.find("\x1b[3;6H\x1bP"), std::string::npos);
+  const SixelImage image = sixel_decoded(out);
+  ASSERT_EQ(image.width, 10);
+  ASSERT_EQ(image.height, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 10; ++x) {
+      if (x == 5 || y == 12 || x == 4 || y == 11) continue;  // scaling blends where the pattern's halves meet
+      const std::array<int, 3> want = LoadedPattern::expected(x, y, 10, 24);
+      const std::array<int, 3> got = image.pixels[static_cast<std::size_t>(y * 10 + x)];
+      for (int k = 0; k < 3; ++k) ASSERT_NEAR(got[k], want[k], 2) << x << "," << y;
+    }
+}
+
+TEST(FontCells, EachCellTakesTheWayItsTerminalAndProgramAllow) {
+  const struct {
+    const char* what;
+    GraphicsChoice choice;
+    char32_t stand_in;
+    int row;
+    int terminal_rows;
+    std::string_view sent;  // what the cell's drawing starts with, "" for nothing (the stand-in)
+  } cases[] = {
+      {"sixel", {GraphicsProtocol::sixel, host::FontCells::pixels}, U'x', 2, 25, "\x1b[3;6H\x1bP"},
+      // A sixel on the last row would scroll the screen: the stand-in stays there.
+      {"sixel on the last row", {GraphicsProtocol::sixel, host::FontCells::pixels}, U'x', 24, 25, ""},
+      {"sixel on a row above the last",
+       {GraphicsProtocol::sixel, host::FontCells::pixels},
+       U'x',
+       24,
+       30,
+       "\x1b[25;6H\x1bP"},
+      {"kitty leaves the cursor, even on the last row",
+       {GraphicsProtocol::kitty, host::FontCells::pixels},
+       U'x',
+       24,
+       25,
+       "\x1b[25;6H\x1b_G"},
+      {"iTerm", {GraphicsProtocol::iterm, host::FontCells::pixels}, U'x', 2, 25, "\x1b[3;6H\x1b]1337;File="},
+      {"stand-ins", {GraphicsProtocol::symbols, host::FontCells::stand_ins}, U'x', 2, 25, ""},
+      {"no stand-in given: a symbol",
+       {GraphicsProtocol::symbols, host::FontCells::stand_ins},
+       0,
+       2,
+       25,
+       "\x1b[3;6H\x1b[0m"},
+      {"symbols asked for",
+       {GraphicsProtocol::symbols, host::FontCells::symbols},
+       U'x',
+       2,
+       25,
+       "\x1b[3;6H\x1b[0m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadedPattern loaded(c.stand_in, c.row);
+    host::FontCellPainter painter(c.choice, host::ColourDepth::direct);
+    std::string out;
+    painter.write(loaded.machine.screen, loaded.machine.font, c.terminal_rows, {10, 20}, out);
+    if (c.sent.empty()) {
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_TRUE(
+          out.starts_with("\x1b"
+                          "7" +
+                          std::string(c.sent)))
+          << testing::PrintToString(out.substr(0, 30));
+    }
+  }
+}
+
+TEST(FontCells, TheClosestSymbolIsTheTopLeftQuadrantInTheCellsColours) {
+  LoadedPattern loaded(0);
+  host::FontCellPainter painter({GraphicsProtocol::symbols, host::FontCells::symbols},
+                                host::ColourDepth::direct);
+  std::string out;
+  painter.write(loaded.machine.screen, loaded.machine.font, 25, {10, 20}, out);
+  // U+2598 QUADRANT UPPER LEFT in yellow on blue, or its inverse U+259F in blue on yellow.
+  const bool upper_left = out.find("\u2598") != std::string::npos &&
+                          out.find("38;2;255;255;85") != std::string::npos &&
+                          out.find("48;2;0;0;170") != std::string::npos;
+  const bool inverse = out.find("\u259F") != std::string::npos &&
+                       out.find("38;2;0;0;170") != std::string::npos &&
+                       out.find("48;2;255;255;85") != std::string::npos;
+  EXPECT_TRUE(upper_left || inverse) << testing::PrintToString(out);
 }
 
 }  // namespace
