@@ -151,8 +151,15 @@ void encode_pixels(GraphicsProtocol protocol, ColourDepth depth, const RgbPixels
     chafa_canvas_config_set_pixel_mode(config.get(), pixel_mode(protocol));
     const int least_height =
         protocol == GraphicsProtocol::sixel ? (least_sixel_height_px + box.rows - 1) / box.rows : 1;
-    chafa_canvas_config_set_cell_geometry(config.get(), std::max(cell.width_px, 1),
-                                          std::max(cell.height_px, least_height));
+    CellSize drawn = cell;
+    if (protocol == GraphicsProtocol::iterm) {
+      // iTerm scales the image to the cells it is told (preserveAspectRatio=0): the file need hold no
+      // more pixels than the adapter's, which keeps its uncompressed TIFF small.
+      drawn.width_px = std::min(cell.width_px, (pixels.width + box.columns - 1) / box.columns);
+      drawn.height_px = std::min(cell.height_px, (pixels.height + box.rows - 1) / box.rows);
+    }
+    chafa_canvas_config_set_cell_geometry(config.get(), std::max(drawn.width_px, 1),
+                                          std::max(drawn.height_px, least_height));
   }
   const std::unique_ptr<ChafaCanvas, CanvasDeleter> canvas(chafa_canvas_new(config.get()));
   chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, pixels.bytes.data(), pixels.width,

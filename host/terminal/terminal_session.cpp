@@ -276,7 +276,7 @@ void TerminalSession::service(std::optional<pc::Nanos> deadline) {
     pc::Nanos wake = deadline ? *deadline : now() + std::chrono::hours(1);
     if (last_frame_ && !too_small_ &&
         (machine_->video.graphics_display()
-             ? graphics_.differs(adapter_picture(machine_->video), columns_, rows_,
+             ? graphics_.differs(picture_, columns_, rows_,
                                  cell_size(graphics_answers_, columns_, rows_).value_or(assumed_cell))
              : writer_.differs(machine_->screen) ||
                    font_cells_.differs(machine_->screen, machine_->font, rows_)))
@@ -466,8 +466,9 @@ bool TerminalSession::render_graphics(bool at_once) {
     }
     return false;
   }
-  if (!at_once && last_frame_ && now() < *last_frame_ + frame_interval) return true;
+  // Read at every look, so that the wait for the next frame knows whether one is due.
   picture_ = adapter_picture(machine_->video);
+  if (!at_once && last_frame_ && now() < *last_frame_ + frame_interval) return true;
   const CellSize cell = cell_size(graphics_answers_, columns_, rows_).value_or(assumed_cell);
   if (!graphics_.differs(picture_, columns_, rows_, cell)) return true;
   std::string out;
