@@ -37,8 +37,12 @@ void GraphicsScreen::write_frame(const AdapterPicture& picture, int columns, int
   // The last image goes first, or kitty would keep every frame's image.
   if (protocol_ == GraphicsProtocol::kitty && shown_) out += control::kitty_delete_all_images;
   if (!shown_ || columns != columns_ || rows != rows_) {
-    // The text frame, or a picture of another size, is cleared away; the monitor's border is black.
+    // The text frame, or a picture of another size, is cleared away, to black as round a monitor's
+    // picture (ED fills with the background colour set).
     out += control::reset_attributes;
+    out += control::csi;
+    out += colour_parameters(0, true, depth_);
+    out += 'm';
     out += control::erase_screen;
   }
   encode_pixels(protocol_, depth_, {picture.rgb, picture.width, picture.height},

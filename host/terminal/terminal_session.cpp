@@ -208,7 +208,10 @@ std::string TerminalSession::farewell_output() {
 }
 
 void TerminalSession::give_back_terminal() {
-  guard_.give_back(farewell_output());
+  std::string out;
+  // kitty's images lie over the text: the shell's screen must not be hidden under them meanwhile.
+  if (graphics_choice_.protocol == GraphicsProtocol::kitty) out = control::kitty_delete_all_images;
+  guard_.give_back(out + farewell_output());
   // The old size went back with the off sequence, if it was ours to put back.
   asked_size_.reset();
   resized_by_us_ = false;
@@ -276,8 +279,7 @@ void TerminalSession::service(std::optional<pc::Nanos> deadline) {
     pc::Nanos wake = deadline ? *deadline : now() + std::chrono::hours(1);
     if (last_frame_ && !too_small_ &&
         (machine_->video.graphics_display()
-             ? graphics_.differs(picture_, columns_, rows_,
-                                 cell_size(graphics_answers_, columns_, rows_).value_or(assumed_cell))
+             ? graphics_.differs(picture_, columns_, rows_, current_cell())
              : writer_.differs(machine_->screen) ||
                    font_cells_.differs(machine_->screen, machine_->font, rows_)))
       wake = std::min(wake, *last_frame_ + frame_interval);
@@ -387,6 +389,11 @@ void TerminalSession::read_size() {
   if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     rows = size.ws_row;
     columns = size.ws_col;
+    // Terminals that keep their window reports to themselves (xterm by default) may still tell the
+    // kernel their pixels.
+    window_cell_.reset();
+    if (size.ws_xpixel >= size.ws_col && size.ws_ypixel >= size.ws_row)
+      window_cell_ = CellSize{size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
   } else if (reported_rows_ > 0 && reported_columns_ > 0) {
     rows = reported_rows_;
     columns = reported_columns_;
@@ -433,7 +440,7 @@ void TerminalSession::render(bool at_once) {
 
 void TerminalSession::write_font_cells(std::string& out) {
   std::string cells;
-  const CellSize cell = cell_size(graphics_answers_, columns_, rows_).value_or(assumed_cell);
+  const CellSize cell = current_cell();
   font_cells_.write(machine_->screen, machine_->font, rows_, cell, cells);
   if (cells.empty()) return;
   // Inside the frame's synchronized output, or in brackets of their own.
@@ -450,6 +457,16 @@ void TerminalSession::invalidate_screen() {
   writer_.invalidate();
   graphics_.invalidate();
   font_cells_.invalidate();
+}
+
+CellSize TerminalSession::current_cell() const {
+  if (graphics_answers_.cell_width_px > 0 && graphics_answers_.cell_height_px > 0)
+    return {graphics_answers_.cell_width_px, graphics_answers_.cell_height_px};
+  if (window_cell_) return *window_cell_;
+  // The text area in pixels is divided by the size in characters reported with it, where there is one.
+  const int columns = reported_columns_ > 0 ? reported_columns_ : columns_;
+  const int rows = reported_rows_ > 0 ? reported_rows_ : rows_;
+  return cell_size(graphics_answers_, columns, rows).value_or(assumed_cell);
 }
 
 bool TerminalSession::render_graphics(bool at_once) {
@@ -469,7 +486,7 @@ bool TerminalSession::render_graphics(bool at_once) {
   // Read at every look, so that the wait for the next frame knows whether one is due.
   picture_ = adapter_picture(machine_->video);
   if (!at_once && last_frame_ && now() < *last_frame_ + frame_interval) return true;
-  const CellSize cell = cell_size(graphics_answers_, columns_, rows_).value_or(assumed_cell);
+  const CellSize cell = current_cell();
   if (!graphics_.differs(picture_, columns_, rows_, cell)) return true;
   std::string out;
   graphics_.write_frame(picture_, columns_, rows_, cell, out);

@@ -69,6 +69,9 @@ class TerminalSession final : public pc::Clock {
   void render(bool at_once);
   void invalidate_screen();
   void write_font_cells(std::string& out);
+  // The cell's size in pixels: as the terminal reported it, else as the kernel's window size tells it,
+  // else from the text area in pixels, else a guess.
+  CellSize current_cell() const;
   bool render_graphics(bool at_once);
   void take_answers();
   void show_size_message();
@@ -97,6 +100,7 @@ class TerminalSession final : public pc::Clock {
   GraphicsScreen graphics_{GraphicsProtocol::symbols, ColourDepth::indexed_16};
   AdapterPicture picture_;  // the adapter's picture as last read
   FontCellPainter font_cells_{{}, ColourDepth::indexed_16};
+  std::optional<CellSize> window_cell_;  // from the pixels of TIOCGWINSZ
 
   bool size_known_ = false;
   int rows_ = 25;
