@@ -64,16 +64,21 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   std::vector<std::string> notes;
   const host::SoundMessages note = [&](const std::string& line) { notes.push_back(line); };
   std::string last_words;
+  std::string standard_output;
   const host::Program program = [&](pc::Machine& machine) {
     machine.font = *font;
+    if (settings->adapter) machine.set_video_configuration(*settings->adapter);
     // The sound goes before the machine does. Headless time jumps, so it can only be recorded.
     const bool play = kind == host::HostKind::terminal && settings->sound;
     const host::SoundOutputs sound =
         host::attach_sound(machine, play ? host::SoundUse::play_and_record : host::SoundUse::record_only,
                            settings->wav_path, note);
     try {
-      return entry(machine);
+      const int exit_code = entry(machine);
+      standard_output = std::move(machine.standard_output);
+      return exit_code;
     } catch (const pc::PowerOff& off) {
+      standard_output = std::move(machine.standard_output);
       last_words = off.message;
       throw;
     }
@@ -90,6 +95,9 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
       break;
     }
   }
+  // What the program printed through DOS comes out once the host has given the terminal back.
+  std::fwrite(standard_output.data(), 1, standard_output.size(), stdout);
+  std::fflush(stdout);
   for (const std::string& line : notes) std::fprintf(stderr, "%s\n", line.c_str());
   if (!last_words.empty()) std::fprintf(stderr, "%s\n", last_words.c_str());
   return code;

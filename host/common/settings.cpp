@@ -43,6 +43,13 @@ constexpr std::array<Choice<GraphicsSetting>, 5> graphics_choices = {{
     {"stand-ins", GraphicsSetting::stand_ins},
 }};
 
+constexpr auto adapter_choices = [] {
+  std::array<Choice<pc::video::Configuration>, pc::video::configurations.size()> choices{};
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    choices[i] = {pc::video::configurations[i].name, pc::video::configurations[i].configuration};
+  return choices;
+}();
+
 // What each file setting accepts besides a regular file.
 enum class FileUse { read, write_or_device, write };
 
@@ -197,6 +204,7 @@ std::optional<Settings> read_settings(const EnvironmentLookup& lookup, std::stri
   settings.font_path = reader.file("PRANKS_FONT", FileUse::read);
   settings.wav_path = reader.file("PRANKS_WAV", FileUse::write_or_device);
   settings.screen_out = reader.file("PRANKS_SCREEN_OUT", FileUse::write);
+  settings.adapter = reader.choice("PRANKS_ADAPTER", adapter_choices);
   settings.keys = reader.text("PRANKS_KEYS");
   settings.no_color = !reader.text("NO_COLOR").empty();
   if (reader.failed()) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pc/time.h"
+#include "pc/video/configuration.h"
 
 namespace host {
 
@@ -33,6 +34,9 @@ struct Settings {
   GraphicsSetting graphics =
       GraphicsSetting::ask;  // PRANKS_GRAPHICS: kitty, sixel, iterm, symbols, stand-ins
   bool no_color = false;     // NO_COLOR, with any value: the monochrome adapter's look
+  // PRANKS_ADAPTER: the display hardware of the virtual PC (pc::video::configurations names them);
+  // unset: the VGA in colour that the host makes.
+  std::optional<pc::video::Configuration> adapter;
 };
 
 // The value of an environment variable, null when it is unset.

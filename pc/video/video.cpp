@@ -47,10 +47,8 @@ void Video::set_mode(std::uint8_t mode, bool keep_memory) {
     if (!keep_memory && planar_mode()) planes.clear();
   }
   if (!keep_memory && cga_graphics_mode()) cga_memory.fill(0);
-  if (mode == 7 && has_hercules()) {
-    hercules.set_text_mode_registers();
-    if (!keep_memory) hercules.memory.fill(0);
-  }
+  // The text of mode 7 is the text screen's; the rest of the card's memory the BIOS leaves alone.
+  if (mode == 7 && has_hercules()) hercules.set_text_mode_registers();
 }
 
 std::optional<std::uint8_t> Video::read(std::uint32_t address) const {

@@ -13,7 +13,7 @@
 namespace picshow {
 
 // Enough for any picture a person would make, small enough to hold in memory without a second thought.
-inline constexpr std::size_t largest_picture_pixels = std::size_t{1} << 26;
+inline constexpr std::size_t largest_picture_pixels = std::size_t{1} << 24;
 
 struct PicturePixels {
   std::uint16_t width = 0;

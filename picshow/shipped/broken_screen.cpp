@@ -11,24 +11,22 @@ namespace picshow {
 namespace {
 
 // The 16 standard colours by name.
-enum Colour : std::uint8_t {
-  black,
-  blue,
-  green,
-  cyan,
-  red,
-  magenta,
-  dark_yellow,
-  light_grey,
-  dark_grey,
-  bright_blue,
-  bright_green,
-  bright_cyan,
-  bright_red,
-  bright_magenta,
-  yellow,
-  white,
-};
+constexpr std::uint8_t black = 0;
+constexpr std::uint8_t blue = 1;
+constexpr std::uint8_t green = 2;
+constexpr std::uint8_t cyan = 3;
+constexpr std::uint8_t red = 4;
+constexpr std::uint8_t magenta = 5;
+constexpr std::uint8_t dark_yellow = 6;
+constexpr std::uint8_t light_grey = 7;
+constexpr std::uint8_t dark_grey = 8;
+constexpr std::uint8_t bright_blue = 9;
+constexpr std::uint8_t bright_green = 10;
+constexpr std::uint8_t bright_cyan = 11;
+constexpr std::uint8_t bright_red = 12;
+constexpr std::uint8_t bright_magenta = 13;
+constexpr std::uint8_t yellow = 14;
+constexpr std::uint8_t white = 15;
 
 constexpr int width = broken_screen_width;
 constexpr int height = broken_screen_height;
@@ -102,7 +100,7 @@ class Canvas {
   std::vector<std::uint8_t> pixels_;
 };
 
-// Dark text on a light ground: words as short bars, since the picture carries no font.
+// Words as short bars, since the picture carries no font.
 void draw_text_line(Canvas& canvas, Random& random, int left, int right, int y, std::uint8_t colour) {
   int x = left;
   while (true) {
@@ -110,6 +108,20 @@ void draw_text_line(Canvas& canvas, Random& random, int left, int right, int y, 
     if (x + word > right) return;
     canvas.fill(x, y, x + word, y + 6, colour);
     x += word + 5;
+  }
+}
+
+// A line of program text as an editor colours it: keywords, names, strings and comments.
+void draw_code_line(Canvas& canvas, Random& random, int left, int right, int y) {
+  constexpr std::uint8_t inks[] = {black, black, black, black, black, black, blue, magenta, dark_yellow};
+  if (random.chance(0.15)) return draw_text_line(canvas, random, left, right, y, green);  // a comment
+  int x = left;
+  for (int word = 0;; ++word) {
+    const int length = 6 + random.below(30);
+    if (x + length > right) return;
+    canvas.fill(x, y, x + length, y + 6,
+                word == 0 && random.chance(0.4) ? bright_blue : inks[random.below(9)]);
+    x += length + 5;
   }
 }
 
@@ -156,8 +168,12 @@ void draw_editor(Canvas& canvas, Random& random, const Window& window) {
     indent = random.chance(0.3) ? 24 * random.below(3) : indent;
     const bool selected = line >= 9 && line <= 11;
     if (selected) canvas.fill(window.left + 8, y - 3, window.right - 24, y + 10, blue);
-    const std::uint8_t ink = selected ? white : line % 7 == 0 ? blue : black;
-    draw_text_line(canvas, random, window.left + 12 + indent, window.right - 30 - random.below(120), y, ink);
+    const int line_left = window.left + 12 + indent;
+    const int line_right = window.right - 30 - random.below(120);
+    if (selected)
+      draw_text_line(canvas, random, line_left, line_right, y, white);
+    else
+      draw_code_line(canvas, random, line_left, line_right, y);
   }
 }
 
@@ -168,7 +184,7 @@ void draw_dialog(Canvas& canvas, Random& random, const Window& window) {
   for (int y = -14; y <= 14; ++y)
     for (int x = -14; x <= 14; ++x)
       if (x * x + y * y <= 196)
-        canvas.set(window.left + 32 + x, top + 24 + y, x * x + y * y <= 100 ? red : black);
+        canvas.set(window.left + 32 + x, top + 24 + y, x * x + y * y <= 100 ? bright_red : red);
   canvas.fill(window.left + 24, top + 22, window.left + 41, top + 27, white);
   for (int line = 0; line < 3; ++line)
     draw_text_line(canvas, random, window.left + 58, window.right - 16, top + 10 + line * 13, black);
@@ -184,8 +200,8 @@ void draw_dialog(Canvas& canvas, Random& random, const Window& window) {
 }
 
 void draw_icons(Canvas& canvas, Random& random) {
-  constexpr std::uint8_t icon_colours[] = {yellow, bright_green, red, bright_cyan, magenta};
-  for (int icon = 0; icon < 5; ++icon) {
+  constexpr std::uint8_t icon_colours[] = {yellow, bright_green, red, bright_cyan, bright_magenta, green};
+  for (int icon = 0; icon < 6; ++icon) {
     const int left = 28 + icon * 76;
     const int top = 412;
     canvas.fill(left, top, left + 32, top + 32, icon_colours[icon]);
@@ -213,7 +229,7 @@ void grow_crack(Random& random, Point start, double angle, double length, int de
   Point at = start;
   for (double run = 0; run < length;) {
     const double step = random.between(5, 13);
-    angle += random.between(-0.22, 0.22);
+    angle += random.between(-0.14, 0.14);
     at = {at.x + step * std::cos(angle), at.y + step * std::sin(angle)};
     crack.push_back(at);
     run += step;
@@ -375,7 +391,7 @@ void draw_damage(Canvas& canvas, Random& random) {
       }
       const int px = static_cast<int>(at.x);
       const int py = static_cast<int>(at.y);
-      canvas.set(px, py, second - nearest < 1.0 ? std::uint8_t{black} : grain_colours[nearest_grain]);
+      canvas.set(px, py, second - nearest < 1.0 ? black : grain_colours[nearest_grain]);
     }
 }
 

@@ -1,0 +1,36 @@
+// sdpic, the tool for self-displaying pictures: its command table and its entry.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace picshow::tool {
+
+inline constexpr std::string_view sdpic_version = "sdpic 1.0";
+
+// Exit codes: done; an output file could not be written; bad input (a file or the command line).
+inline constexpr int exit_done = 0;
+inline constexpr int exit_output_failed = 1;
+inline constexpr int exit_bad_input = 2;
+
+struct Streams {
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// A command's arguments are those after its name.
+using CommandFunction = int (*)(std::span<const std::string> arguments, Streams& streams);
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;  // what follows the name
+  std::string_view summary;
+  CommandFunction run;
+};
+
+// `arguments` are those after the program's name.
+int sdpic_main(std::span<const std::string> arguments, Streams& streams);
+
+}  // namespace picshow::tool
