@@ -1066,4 +1066,32 @@ TEST(TerminalHost, APictureIsScaledToTheCellsAndTakenAwayForTheTextAgain) {
   EXPECT_EQ(child.exit_code(), 'p');
 }
 
+// Red, then after a short delay green, until a key.
+int red_then_green(pc::Machine& machine) {
+  machine.set_video_mode(0x13);
+  for (const std::uint8_t colour : {std::uint8_t{4}, std::uint8_t{2}}) {
+    for (std::uint16_t offset = 0; offset < 320 * 200; ++offset)
+      machine.write_memory({0xA000, offset}, colour);
+    machine.clock().wait_until(machine.now() + std::chrono::milliseconds(30));
+  }
+  machine.clock().wait_for_key();
+  return machine.keyboard.pop()->character;
+}
+
+TEST(TerminalHost, ThePictureIsDrawnAgainWhenTheAdaptersMemoryOrTheTerminalsSizeChanges) {
+  PtyChild child(red_then_green, 80, 25);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));
+  child.send("\x1b[?62;22c");
+  // As symbols in 256 colours: VGA red (AAh, 0, 0) as 124, green (0, AAh, 0) as 34.
+  ASSERT_TRUE(child.read_until("48;5;124m"));
+  ASSERT_TRUE(child.read_until("48;5;34m"));
+  // Cells twice as tall as wide on 100 x 30: 30 rows, 80 columns from column 10 (1-based 11).
+  child.resize(100, 30);
+  ASSERT_TRUE(child.read_until("\x1b[1;11H"));
+  ASSERT_TRUE(child.read_until("\x1b[30;11H"));
+  child.send("g");
+  EXPECT_EQ(child.exit_code(), 'g');
+}
+
 }  // namespace graphics
