@@ -35,6 +35,13 @@ constexpr std::array<Choice<ColourSetting>, 3> colour_choices = {{
     {"256", ColourSetting::indexed_256},
     {"16", ColourSetting::indexed_16},
 }};
+constexpr std::array<Choice<GraphicsSetting>, 5> graphics_choices = {{
+    {"kitty", GraphicsSetting::kitty},
+    {"sixel", GraphicsSetting::sixel},
+    {"iterm", GraphicsSetting::iterm},
+    {"symbols", GraphicsSetting::symbols},
+    {"stand-ins", GraphicsSetting::stand_ins},
+}};
 
 constexpr auto adapter_choices = [] {
   std::array<Choice<pc::video::Configuration>, pc::video::configurations.size()> choices{};
@@ -193,6 +200,7 @@ std::optional<Settings> read_settings(const EnvironmentLookup& lookup, std::stri
   settings.sound = reader.choice("PRANKS_SOUND", sound_choices).value_or(settings.sound);
   settings.time_of_day = reader.time_of_day("PRANKS_TIME");
   settings.colours = reader.choice("PRANKS_COLOURS", colour_choices).value_or(settings.colours);
+  settings.graphics = reader.choice("PRANKS_GRAPHICS", graphics_choices).value_or(settings.graphics);
   settings.font_path = reader.file("PRANKS_FONT", FileUse::read);
   settings.wav_path = reader.file("PRANKS_WAV", FileUse::write_or_device);
   settings.screen_out = reader.file("PRANKS_SCREEN_OUT", FileUse::write);

@@ -18,6 +18,10 @@ enum class HostKind { terminal, headless };
 // The colour depth of the terminal host: asked of the terminal unless a setting forces it.
 enum class ColourSetting { ask, direct, indexed_256, indexed_16 };
 
+// How the terminal host shows pixels (graphics modes, loaded font patterns): asked of the terminal
+// unless a setting forces a protocol, colour symbols, or stand-in characters for font patterns.
+enum class GraphicsSetting { ask, kitty, sixel, iterm, symbols, stand_ins };
+
 struct Settings {
   std::optional<HostKind> host;          // PRANKS_HOST: terminal, headless; unset: the program's default
   bool sound = true;                     // PRANKS_SOUND: on, off
@@ -27,7 +31,9 @@ struct Settings {
   std::string screen_out;                // PRANKS_SCREEN_OUT: where the headless host writes the last screen
   std::optional<pc::Nanos> time_of_day;  // PRANKS_TIME: HH:MM:SS, the headless machine's start
   ColourSetting colours = ColourSetting::ask;  // PRANKS_COLOURS: 24bit, 256, 16
-  bool no_color = false;                       // NO_COLOR, with any value: the monochrome adapter's look
+  GraphicsSetting graphics =
+      GraphicsSetting::ask;  // PRANKS_GRAPHICS: kitty, sixel, iterm, symbols, stand-ins
+  bool no_color = false;     // NO_COLOR, with any value: the monochrome adapter's look
   // PRANKS_ADAPTER: the display hardware of the virtual PC (pc::video::configurations names them);
   // unset: the VGA in colour that the host makes.
   std::optional<pc::video::Configuration> adapter;

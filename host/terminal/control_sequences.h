@@ -44,6 +44,24 @@ inline constexpr std::string_view query_keyboard_flags = "\x1b[?u";
 inline constexpr std::string_view query_text_area_size = "\x1b[18t";
 inline constexpr std::string_view query_device_attributes = "\x1b[c";
 
+// The questions on pixels. kitty's graphics query (APC G a=q): a 1 x 1 RGB image of id
+// kitty_query_image_id that the terminal checks and does not keep; it answers APC G i=31;OK ST, or an
+// error, and a terminal without the protocol ignores the string. xterm's cell size in pixels (window
+// operation 16, answered CSI 6 ; height ; width t) and text area in pixels (14, CSI 4 ; height ; width t).
+inline constexpr int kitty_query_image_id = 31;
+inline constexpr std::string_view query_kitty_graphics = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+inline constexpr std::string_view query_cell_pixels = "\x1b[16t";
+inline constexpr std::string_view query_text_area_pixels = "\x1b[14t";
+// kitty graphics: delete every placement and free the images' data (a=d, d=A).
+inline constexpr std::string_view kitty_delete_all_images = "\x1b_Ga=d,d=A\x1b\\";
+// DECSC and DECRC (VT100): save and restore the cursor and its attributes.
+inline constexpr std::string_view save_cursor =
+    "\x1b"
+    "7";
+inline constexpr std::string_view restore_cursor =
+    "\x1b"
+    "8";
+
 // Whether the terminal takes 24-bit colour: SGR 48;2 with a colour that no palette of 256 holds
 // (ITU T.416), read back with DECRQSS (DCS $ q m ST, VT420), then SGR 0 again. A terminal that keeps
 // the colour answers DCS 1 $ r ... 48:2::1:2:3 m ST (or with semicolons); one that rounds it to its

@@ -9,16 +9,40 @@ namespace host {
 
 namespace {
 
-// DCS (control::dcs), then 1 (valid request) or 0 (invalid), then $ r.
-constexpr std::array<std::string_view, 2> introducers = {"\x1bP1$r", "\x1bP0$r"};
+// How an answer ends: with ST, or with the final byte of a control sequence (ECMA-48 5.4).
+enum class Ending { string_terminator, final_byte };
+
+struct Introducer {
+  std::string_view text;
+  TerminalAnswer::Kind kind;
+  Ending ending;
+};
+
+// DCS (control::dcs), then 1 (valid request) or 0 (invalid), then $ r; APC G; CSI.
+constexpr std::array<Introducer, 4> introducers = {{
+    {"\x1bP1$r", TerminalAnswer::Kind::status_string, Ending::string_terminator},
+    {"\x1bP0$r", TerminalAnswer::Kind::status_string, Ending::string_terminator},
+    {"\x1b_G", TerminalAnswer::Kind::kitty_graphics, Ending::string_terminator},
+    {"\x1b[", TerminalAnswer::Kind::window_report, Ending::final_byte},
+}};
 constexpr std::string_view string_terminator = control::st;
-// Longer than any answer to SGR; what grows past it is no answer, and goes on to the decoder.
+// Longer than any answer awaited; what grows past it is no answer, and goes on to the decoder.
 constexpr std::size_t longest_body = 256;
 
 bool begins_an_introducer(std::string_view bytes) {
-  for (const std::string_view introducer : introducers)
-    if (introducer.starts_with(bytes)) return true;
+  for (const Introducer& introducer : introducers)
+    if (introducer.text.starts_with(bytes)) return true;
   return false;
+}
+
+int introducer_of(std::string_view bytes) {
+  for (std::size_t i = 0; i < introducers.size(); ++i)
+    if (introducers[i].text == bytes) return static_cast<int>(i);
+  return -1;
+}
+
+bool final_byte(char c) {
+  return c >= 0x40 && c <= 0x7E;
 }
 
 // A parameter of ECMA-48 5.4.2: digits, or -1 where it is empty or not a number.
@@ -57,17 +81,24 @@ std::vector<std::vector<int>> parameter_groups(std::string_view text) {
 std::string StatusReplyFilter::feed(std::string_view bytes) {
   std::string out;
   for (const char byte : bytes) {
-    if (in_answer_) {
+    if (introducer_ >= 0) {
       body_ += byte;
-      const std::size_t introducer = introducers[0].size();
-      if (body_.ends_with(string_terminator)) {
-        answers_.push_back(body_.substr(introducer, body_.size() - introducer - string_terminator.size()));
+      const Introducer& introducer = introducers[static_cast<std::size_t>(introducer_)];
+      const std::size_t lead = introducer.text.size();
+      if (introducer.ending == Ending::final_byte && final_byte(byte)) {
+        end_control_sequence(out);
+      } else if (introducer.ending == Ending::string_terminator && body_.ends_with(string_terminator)) {
+        const std::string inside = body_.substr(lead, body_.size() - lead - string_terminator.size());
+        if (introducer.kind == TerminalAnswer::Kind::status_string)
+          answers_.push_back(inside);
+        else
+          other_answers_.push_back({introducer.kind, inside});
         body_.clear();
-        in_answer_ = false;
-      } else if (body_.size() > introducer + longest_body) {
+        introducer_ = -1;
+      } else if (body_.size() > lead + longest_body) {
         out += body_;  // no answer after all: on as it came
         body_.clear();
-        in_answer_ = false;
+        introducer_ = -1;
       }
       continue;
     }
@@ -79,13 +110,34 @@ std::string StatusReplyFilter::feed(std::string_view bytes) {
     if (!begins_an_introducer(held_)) {
       out += held_;
       held_.clear();
-    } else if (held_.size() == introducers[0].size()) {
+    } else if (const int row = introducer_of(held_); row >= 0) {
       body_.swap(held_);
       held_.clear();
-      in_answer_ = true;
+      introducer_ = row;
     }
   }
   return out;
+}
+
+void StatusReplyFilter::end_control_sequence(std::string& out) {
+  // A control sequence is ours only when it is one of the answers awaited; keys and the answers the
+  // key decoder reads go on.
+  const std::string_view inside = std::string_view(body_).substr(2);
+  const std::string_view parameters = inside.substr(0, inside.size() - 1);
+  const char final = inside.back();
+  const bool plain = parameters.find_first_not_of("0123456789;") == std::string_view::npos;
+  if (final == 'c' && parameters.starts_with('?') &&
+      parameters.substr(1).find_first_not_of("0123456789;") == std::string_view::npos) {
+    // DA1 goes on as well: the key decoder's sight of it ends the round trip.
+    other_answers_.push_back({TerminalAnswer::Kind::device_attributes, std::string(parameters.substr(1))});
+    out += body_;
+  } else if (final == 't' && plain && (parameters.starts_with("4;") || parameters.starts_with("6;"))) {
+    other_answers_.push_back({TerminalAnswer::Kind::window_report, std::string(parameters)});
+  } else {
+    out += body_;
+  }
+  body_.clear();
+  introducer_ = -1;
 }
 
 std::string StatusReplyFilter::release() {
@@ -97,6 +149,12 @@ std::string StatusReplyFilter::release() {
 std::vector<std::string> StatusReplyFilter::take_answers() {
   std::vector<std::string> out;
   out.swap(answers_);
+  return out;
+}
+
+std::vector<TerminalAnswer> StatusReplyFilter::take_other_answers() {
+  std::vector<TerminalAnswer> out;
+  out.swap(other_answers_);
   return out;
 }
 

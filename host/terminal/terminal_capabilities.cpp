@@ -54,7 +54,11 @@ bool parses_device_control_strings(std::string_view term) {
   return true;
 }
 
-TerminalCapabilities read_terminal_capabilities(int tty_fd, ColourSetting colours) {
+bool inside_multiplexer(const char* tmux, std::string_view term) {
+  return (tmux != nullptr && *tmux != '\0') || term.starts_with("tmux") || term.starts_with("screen");
+}
+
+TerminalCapabilities read_terminal_capabilities(int tty_fd, ColourSetting colours, GraphicsSetting graphics) {
   TerminalCapabilities caps;
   const char* colorterm_value = std::getenv("COLORTERM");
   const std::string colorterm = colorterm_value ? colorterm_value : "";
@@ -82,6 +86,9 @@ TerminalCapabilities read_terminal_capabilities(int tty_fd, ColourSetting colour
   }
   caps.depth = forced.value_or(choose_colour_depth(colorterm, rgb, colour_count));
   caps.ask_direct_colour = !forced && caps.depth != ColourDepth::direct && dcs;
+  caps.parses_strings = dcs;
+  caps.multiplexer = inside_multiplexer(std::getenv("TMUX"), term);
+  caps.graphics = graphics;
   return caps;
 }
 

@@ -19,6 +19,11 @@ struct TerminalCapabilities {
   ColourDepth depth = ColourDepth::indexed_16;
   // Nothing tells whether the terminal takes 24-bit colour, and it can parse the question (DCS).
   bool ask_direct_colour = false;
+  // Whether the terminal can parse kitty's graphics query (an APC string): where it parses DCS.
+  bool parses_strings = false;
+  // Inside tmux or screen, which answer for themselves and pass on only what they can.
+  bool multiplexer = false;
+  GraphicsSetting graphics = GraphicsSetting::ask;
   std::vector<TerminfoKey> keys;
 };
 
@@ -34,6 +39,10 @@ std::optional<ColourDepth> forced_colour_depth(ColourSetting setting);
 bool parses_device_control_strings(std::string_view term);
 
 // Reads the entry of TERM; a terminal without one gets 16 colours and the built-in key tables.
-TerminalCapabilities read_terminal_capabilities(int tty_fd, ColourSetting colours);
+// Whether TMUX, or a TERM of tmux or screen, says that a multiplexer stands between us and the terminal.
+bool inside_multiplexer(const char* tmux, std::string_view term);
+
+TerminalCapabilities read_terminal_capabilities(int tty_fd, ColourSetting colours,
+                                                GraphicsSetting graphics = GraphicsSetting::ask);
 
 }  // namespace host

@@ -44,7 +44,8 @@ int TerminalHost::run(const Program& program) {
     std::fprintf(stderr, "terminal: cannot open /dev/tty: %s\n", std::strerror(errno));
     return 2;
   }
-  TerminalCapabilities capabilities = read_terminal_capabilities(tty.fd, settings_.colours);
+  TerminalCapabilities capabilities =
+      read_terminal_capabilities(tty.fd, settings_.colours, settings_.graphics);
   if (!capabilities.cursor_addressing) {
     const char* term = std::getenv("TERM");
     std::fprintf(stderr,

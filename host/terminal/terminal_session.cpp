@@ -72,7 +72,8 @@ TerminalSession::TerminalSession(int tty_fd, TerminalGuard& guard, TerminalCapab
       guard_(guard),
       capabilities_(std::move(capabilities)),
       decoder_(std::move(capabilities_.keys)),
-      writer_(capabilities_.depth) {}
+      writer_(capabilities_.depth),
+      graphics_(GraphicsProtocol::symbols, capabilities_.depth) {}
 
 pc::Nanos TerminalSession::now() {
   return std::chrono::duration_cast<pc::Nanos>(std::chrono::steady_clock::now() - start_);
@@ -124,7 +125,7 @@ void TerminalSession::take_terminal() {
   }
   update_off_sequence();
   send(on);
-  writer_.invalidate();
+  invalidate_screen();
   message_shown_ = false;
 }
 
@@ -133,11 +134,18 @@ void TerminalSession::ask_questions() {
   asking_ = true;
   std::string questions(control::query_keyboard_flags);
   questions += control::query_text_area_size;
-  if (capabilities_.ask_direct_colour) {
-    replies_.expect();
-    questions += control::query_direct_colour;
+  if (capabilities_.ask_direct_colour) questions += control::query_direct_colour;
+  const GraphicsSetting setting = capabilities_.graphics;
+  const bool pictures = setting != GraphicsSetting::symbols && setting != GraphicsSetting::stand_ins;
+  if (setting == GraphicsSetting::ask && capabilities_.parses_strings)
+    questions += control::query_kitty_graphics;
+  if (pictures) {
+    questions += control::query_cell_pixels;
+    questions += control::query_text_area_pixels;
   }
   questions += control::query_device_attributes;
+  // Every answer that the key decoder must not see is taken out until DA1 comes.
+  replies_.expect();
   send(questions);
   const pc::Nanos asked_until = now() + question_timeout;
   while (!answered_ && now() < asked_until) {
@@ -145,6 +153,36 @@ void TerminalSession::ask_questions() {
     poll_once(asked_until);
   }
   asking_ = false;
+  graphics_choice_ = choose_graphics(setting, graphics_answers_, capabilities_.multiplexer);
+  graphics_ = GraphicsScreen(graphics_choice_.protocol, capabilities_.depth);
+  font_cells_ = FontCellPainter(graphics_choice_, capabilities_.depth);
+}
+
+void TerminalSession::take_answers() {
+  for (const TerminalAnswer& answer : replies_.take_other_answers()) {
+    switch (answer.kind) {
+      case TerminalAnswer::Kind::device_attributes:
+        graphics_answers_.sixel = graphics_answers_.sixel || attributes_name_sixel(answer.body);
+        break;
+      case TerminalAnswer::Kind::kitty_graphics:
+        if (kitty_query_answer(answer.body, control::kitty_query_image_id) == true)
+          graphics_answers_.kitty = true;
+        break;
+      case TerminalAnswer::Kind::window_report:
+        if (const auto report = pixel_report(answer.body)) {
+          if (report->kind == 6) {
+            graphics_answers_.cell_width_px = report->width_px;
+            graphics_answers_.cell_height_px = report->height_px;
+          } else {
+            graphics_answers_.area_width_px = report->width_px;
+            graphics_answers_.area_height_px = report->height_px;
+          }
+        }
+        break;
+      case TerminalAnswer::Kind::status_string:
+        break;
+    }
+  }
 }
 
 void TerminalSession::update_off_sequence() {
@@ -170,7 +208,10 @@ std::string TerminalSession::farewell_output() {
 }
 
 void TerminalSession::give_back_terminal() {
-  guard_.give_back(farewell_output());
+  std::string out;
+  // kitty's images lie over the text: the shell's screen must not be hidden under them meanwhile.
+  if (graphics_choice_.protocol == GraphicsProtocol::kitty) out = control::kitty_delete_all_images;
+  guard_.give_back(out + farewell_output());
   // The old size went back with the off sequence, if it was ours to put back.
   asked_size_.reset();
   resized_by_us_ = false;
@@ -236,7 +277,11 @@ void TerminalSession::service(std::optional<pc::Nanos> deadline) {
     polled = true;
 
     pc::Nanos wake = deadline ? *deadline : now() + std::chrono::hours(1);
-    if (last_frame_ && writer_.differs(machine_->screen) && !too_small_)
+    if (last_frame_ && !too_small_ &&
+        (machine_->video.graphics_display()
+             ? graphics_.differs(picture_, columns_, rows_, current_cell())
+             : writer_.differs(machine_->screen) ||
+                   font_cells_.differs(machine_->screen, machine_->font, rows_)))
       wake = std::min(wake, *last_frame_ + frame_interval);
     if (const auto timeout = decoder_.timeout()) wake = std::min(wake, last_input_ + *timeout);
     if (replies_.holding()) wake = std::min(wake, last_input_ + KeyDecoder::escape_timeout);
@@ -279,8 +324,10 @@ void TerminalSession::read_input() {
         capabilities_.depth != ColourDepth::direct) {
       capabilities_.depth = ColourDepth::direct;
       writer_ = FrameWriter(ColourDepth::direct);
+      font_cells_ = FontCellPainter(graphics_choice_, ColourDepth::direct);
     }
   }
+  take_answers();
 }
 
 void TerminalSession::expire_escape_if_due() {
@@ -328,7 +375,7 @@ void TerminalSession::handle_signals() {
     } else {
       // Perhaps after such a stop in the foreground: the shell may have set its own modes and drawn.
       guard_.keep_raw();
-      writer_.invalidate();
+      invalidate_screen();
       message_shown_ = false;
     }
   }
@@ -342,6 +389,11 @@ void TerminalSession::read_size() {
   if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     rows = size.ws_row;
     columns = size.ws_col;
+    // Terminals that keep their window reports to themselves (xterm by default) may still tell the
+    // kernel their pixels.
+    window_cell_.reset();
+    if (size.ws_xpixel >= size.ws_col && size.ws_ypixel >= size.ws_row)
+      window_cell_ = CellSize{size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
   } else if (reported_rows_ > 0 && reported_columns_ > 0) {
     rows = reported_rows_;
     columns = reported_columns_;
@@ -363,7 +415,7 @@ void TerminalSession::read_size() {
     if (guard_.taken()) update_off_sequence();
   }
   // Terminals reflow or clip their contents when resized: draw the screen (or the message) anew.
-  writer_.invalidate();
+  invalidate_screen();
   message_shown_ = false;
 }
 
@@ -373,14 +425,77 @@ void TerminalSession::render(bool at_once) {
     if (!message_shown_) show_size_message();
     return;
   }
+  if (render_graphics(at_once)) return;
   const pc::TextScreen& screen = machine_->screen;
-  if (!writer_.differs(screen)) return;
+  const bool cells_differ = writer_.differs(screen);
+  if (!cells_differ && !font_cells_.differs(screen, machine_->font, rows_)) return;
   if (!at_once && last_frame_ && now() < *last_frame_ + frame_interval) return;
   std::string out;
   writer_.write_frame(screen, out);
+  write_font_cells(out);
   send(out);
   last_frame_ = now();
   guard_.set_farewell_row(screen.cursor_row);
+}
+
+void TerminalSession::write_font_cells(std::string& out) {
+  std::string cells;
+  const CellSize cell = current_cell();
+  font_cells_.write(machine_->screen, machine_->font, rows_, cell, cells);
+  if (cells.empty()) return;
+  // Inside the frame's synchronized output, or in brackets of their own.
+  if (out.ends_with(control::end_synchronized)) {
+    out.resize(out.size() - control::end_synchronized.size());
+  } else {
+    out += control::begin_synchronized;
+  }
+  out += cells;
+  out += control::end_synchronized;
+}
+
+void TerminalSession::invalidate_screen() {
+  writer_.invalidate();
+  graphics_.invalidate();
+  font_cells_.invalidate();
+}
+
+CellSize TerminalSession::current_cell() const {
+  if (graphics_answers_.cell_width_px > 0 && graphics_answers_.cell_height_px > 0)
+    return {graphics_answers_.cell_width_px, graphics_answers_.cell_height_px};
+  if (window_cell_) return *window_cell_;
+  // The text area in pixels is divided by the size in characters reported with it, where there is one.
+  const int columns = reported_columns_ > 0 ? reported_columns_ : columns_;
+  const int rows = reported_rows_ > 0 ? reported_rows_ : rows_;
+  return cell_size(graphics_answers_, columns, rows).value_or(assumed_cell);
+}
+
+bool TerminalSession::render_graphics(bool at_once) {
+  const bool graphics_mode = machine_->video.graphics_display().has_value();
+  if (!graphics_mode) {
+    if (graphics_.shown()) {
+      // Back in text mode: the picture goes, and the text frame is drawn whole over the cleared screen.
+      std::string out;
+      graphics_.write_end(out);
+      send(out);
+      writer_.invalidate();
+      font_cells_.invalidate();
+      picture_ = {};
+    }
+    return false;
+  }
+  // Read at every look, so that the wait for the next frame knows whether one is due.
+  picture_ = adapter_picture(machine_->video);
+  if (!at_once && last_frame_ && now() < *last_frame_ + frame_interval) return true;
+  const CellSize cell = current_cell();
+  if (!graphics_.differs(picture_, columns_, rows_, cell)) return true;
+  std::string out;
+  graphics_.write_frame(picture_, columns_, rows_, cell, out);
+  send(out);
+  last_frame_ = now();
+  writer_.invalidate();
+  font_cells_.invalidate();
+  guard_.set_farewell_row(rows_ - 1);
+  return true;
 }
 
 void TerminalSession::show_size_message() {
@@ -411,6 +526,7 @@ void TerminalSession::show_size_message() {
   send(out);
   message_shown_ = true;
   writer_.invalidate();
+  font_cells_.invalidate();
   guard_.set_farewell_row(std::min(rows_, pc::text_rows) - 1);
 }
 

@@ -10,7 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "host/terminal/font_cells.h"
 #include "host/terminal/frame_writer.h"
+#include "host/terminal/graphics_protocol.h"
+#include "host/terminal/graphics_screen.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/status_reply.h"
 #include "host/terminal/terminal_capabilities.h"
@@ -64,6 +67,13 @@ class TerminalSession final : public pc::Clock {
   void expire_escape_if_due();
   void read_size();
   void render(bool at_once);
+  void invalidate_screen();
+  void write_font_cells(std::string& out);
+  // The cell's size in pixels: as the terminal reported it, else as the kernel's window size tells it,
+  // else from the text area in pixels, else a guess.
+  CellSize current_cell() const;
+  bool render_graphics(bool at_once);
+  void take_answers();
   void show_size_message();
   void send(std::string_view bytes);
   pc::Nanos next_tick_time();
@@ -84,6 +94,13 @@ class TerminalSession final : public pc::Clock {
   bool asking_ = false;    // and their answers are awaited
   bool answered_ = false;  // DA1 came back
   bool kitty_keyboard_ = false;
+
+  GraphicsAnswers graphics_answers_;
+  GraphicsChoice graphics_choice_;
+  GraphicsScreen graphics_{GraphicsProtocol::symbols, ColourDepth::indexed_16};
+  AdapterPicture picture_;  // the adapter's picture as last read
+  FontCellPainter font_cells_{{}, ColourDepth::indexed_16};
+  std::optional<CellSize> window_cell_;  // from the pixels of TIOCGWINSZ
 
   bool size_known_ = false;
   int rows_ = 25;

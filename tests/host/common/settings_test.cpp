@@ -68,6 +68,8 @@ const Accepted accepted[] = {
     {"PRANKS_COLOURS", "256", [](auto& s) { return s.colours == host::ColourSetting::indexed_256; }},
     {"PRANKS_COLOURS", "16", [](auto& s) { return s.colours == host::ColourSetting::indexed_16; }},
     {"PRANKS_COLOURS", "", [](auto& s) { return s.colours == host::ColourSetting::ask; }},
+    {"PRANKS_GRAPHICS", "stand-ins", [](auto& s) { return s.graphics == host::GraphicsSetting::stand_ins; }},
+    {"PRANKS_GRAPHICS", "", [](auto& s) { return s.graphics == host::GraphicsSetting::ask; }},
     // NO_COLOR counts when it is present and not empty, whatever it says.
     {"NO_COLOR", "1", [](auto& s) { return s.no_color; }},
     {"NO_COLOR", "0", [](auto& s) { return s.no_color; }},
@@ -101,6 +103,7 @@ const Refused refused[] = {
     {"PRANKS_SOUND", "OFF", "on or off"},
     {"PRANKS_COLOURS", "truecolor", "24bit, 256 or 16"},
     {"PRANKS_COLOURS", "8", "24bit, 256 or 16"},
+    {"PRANKS_GRAPHICS", "kitty ", "kitty, sixel, iterm, symbols or stand-ins"},
     {"PRANKS_COLOURS", "256 ", "24bit, 256 or 16"},
     {"PRANKS_TIME", "1:2:3", "HH:MM:SS"},
     {"PRANKS_TIME", " 12:00:00", "HH:MM:SS"},

@@ -915,3 +915,183 @@ TEST(TerminalHost, TheFarewellFollowsATerminalTooSmallForTheLastScreen) {
 }
 
 }  // namespace
+
+namespace graphics {
+
+// Mode 13h filled with DAC colour 4, the VGA's red (AAh, 0, 0), until a key; then text mode with BACK
+// until a second key, whose character is the exit code.
+int red_picture_then_text(pc::Machine& machine) {
+  machine.set_video_mode(0x13);
+  for (std::uint16_t offset = 0; offset < 320 * 200; ++offset) machine.write_memory({0xA000, offset}, 4);
+  machine.clock().wait_for_key();
+  const int first = machine.keyboard.pop()->character;
+  machine.set_video_mode(3);
+  constexpr std::string_view text = "BACK";
+  for (std::size_t i = 0; i < text.size(); ++i)
+    machine.screen.set_cell(static_cast<int>(i), 0, {static_cast<std::uint8_t>(text[i]), 0x07});
+  machine.clock().wait_for_key();
+  return first;
+}
+
+// What each way of showing pixels starts its picture with: chafa's sixel introducer (DCS P1=0 P2=1 P3=0
+// q) and raster attributes, kitty's transmit-and-place, iTerm's file; symbols start with none of them.
+constexpr std::string_view sixel_start = "\x1bP0;1;0q\"1;1;";
+constexpr std::string_view kitty_start = "\x1b_Ga=T,f=24,";
+constexpr std::string_view iterm_start = "\x1b]1337;File=";
+
+struct AnswerCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  host::GraphicsSetting setting;
+  std::string_view answers;  // everything the terminal answers, DA1 last
+  std::string_view shows;    // how the picture starts; "" for symbols
+};
+
+TEST(TerminalHost, TheTerminalsAnswersChooseHowAPictureShows) {
+  const AnswerCase cases[] = {
+      {"kitty answers OK and tells its cells",
+       {},
+       host::GraphicsSetting::ask,
+       "\x1b[?0u\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[4;500;800t\x1b[?62;22c",
+       kitty_start},
+      {"a kitty error", {}, host::GraphicsSetting::ask, "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;22c", ""},
+      {"an OK for another image is none of ours",
+       {},
+       host::GraphicsSetting::ask,
+       "\x1b_Gi=7;OK\x1b\\\x1b[?62;22c",
+       ""},
+      {"sixel in DA1: 640 x 480 in cells of 10 x 20",
+       {},
+       host::GraphicsSetting::ask,
+       "\x1b[6;20;10t\x1b[?63;1;4;22c",
+       "\x1bP0;1;0q\"1;1;640;480"},
+      {"the text area in pixels where the cell size is not told: 1600 x 1000 on 80 x 25",
+       {},
+       host::GraphicsSetting::ask,
+       "\x1b[4;1000;1600t\x1b[?62;4c",
+       "\x1bP0;1;0q\"1;1;1280;960"},
+      {"silence but DA1", {}, host::GraphicsSetting::ask, "\x1b[?62;22c", ""},
+      {"tmux answers for itself: no kitty inside it",
+       {{"TMUX", "/tmp/tmux-0/default,1,0"}},
+       host::GraphicsSetting::ask,
+       "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c",
+       ""},
+      {"tmux that passes sixel says so",
+       {{"TMUX", "/tmp/tmux-0/default,1,0"}},
+       host::GraphicsSetting::ask,
+       "\x1b[?62;4;22c",
+       sixel_start},
+      {"the setting forces iTerm's images", {}, host::GraphicsSetting::iterm, "\x1b[?62;22c", iterm_start},
+      {"the setting forces symbols over kitty's OK",
+       {},
+       host::GraphicsSetting::symbols,
+       "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c",
+       ""},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildOptions options;
+    options.environment = c.environment;
+    options.settings.graphics = c.setting;
+    PtyChild child(red_picture_then_text, options);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("\x1b[c"));
+    child.send(c.answers);
+    // The picture comes at the key wait; symbols paint the red as a background (the nearest of the
+    // 240 fixed colours of 256 to AAh, 0, 0 is 124: AFh, 0, 0).
+    ASSERT_TRUE(child.read_until(c.shows.empty() ? std::string_view("48;5;124m") : c.shows));
+    const std::string picture = child.output().substr(child.output().find("\x1b[c"));
+    if (c.shows.empty()) {
+      for (const std::string_view image : {sixel_start, kitty_start, iterm_start})
+        EXPECT_EQ(picture.find(image), std::string::npos);
+    }
+    child.send("p");  // the answers typed no keys: this is the first
+    ASSERT_TRUE(child.read_until("BACK"));
+    child.send("q");
+    EXPECT_EQ(child.exit_code(), 'p');
+  }
+}
+
+TEST(TerminalHost, PixelQuestionsGoOnlyWhereTheyCanBeParsedAndAreWanted) {
+  struct QuestionCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    host::GraphicsSetting setting;
+    bool kitty_query;
+    bool cell_size;
+  };
+  const QuestionCase cases[] = {
+      {"asked", {}, host::GraphicsSetting::ask, true, true},
+      {"the Linux console prints APC as text", {{"TERM", "linux"}}, host::GraphicsSetting::ask, false, true},
+      {"a forced protocol still needs the cell size", {}, host::GraphicsSetting::sixel, false, true},
+      {"stand-ins need no pixels", {}, host::GraphicsSetting::stand_ins, false, false},
+  };
+  for (const QuestionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildOptions options;
+    options.environment = c.environment;
+    options.settings.graphics = c.setting;
+    PtyChild child(ready_then_key, options);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("\x1b[c"));
+    const std::string questions = child.output();
+    EXPECT_EQ(questions.find("\x1b_Gi=31,s=1,v=1,a=q,") != std::string::npos, c.kitty_query) << questions;
+    EXPECT_EQ(questions.find("\x1b[16t") != std::string::npos, c.cell_size) << questions;
+    // DA1 is the last question, so that its answer ends the round trip.
+    EXPECT_TRUE(questions.ends_with("\x1b[c"));
+    child.send(device_attributes);
+    ASSERT_TRUE(child.read_until("READY"));
+    child.send("k");
+    EXPECT_EQ(child.exit_code(), 'k');
+  }
+}
+
+TEST(TerminalHost, APictureIsScaledToTheCellsAndTakenAwayForTheTextAgain) {
+  // Cells of 10 x 20 on 80 x 25: 24 rows (the last is kept free) of 20 pixels are 480, so the 4:3
+  // picture is 640 x 480, 64 columns centred from column 9.
+  PtyChild child(red_picture_then_text, 80, 25);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));
+  child.send("\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c");
+  // kitty scales the adapter's 320 x 200 to the cells itself.
+  ASSERT_TRUE(child.read_until("\x1b[1;9H\x1b_Ga=T,f=24,s=320,v=200,c=64,r=24,"));
+  child.send("p");
+  ASSERT_TRUE(child.read_until("BACK"));
+  const std::string out = child.output();
+  const std::size_t image = out.find("\x1b_Ga=T,");
+  const std::size_t deleted = out.find("\x1b_Ga=d,d=A\x1b\\", image);
+  EXPECT_NE(deleted, std::string::npos);
+  EXPECT_LT(deleted, out.find("BACK"));
+  child.send("q");
+  EXPECT_EQ(child.exit_code(), 'p');
+}
+
+// Red, then after a short delay green, until a key.
+int red_then_green(pc::Machine& machine) {
+  machine.set_video_mode(0x13);
+  for (const std::uint8_t colour : {std::uint8_t{4}, std::uint8_t{2}}) {
+    for (std::uint16_t offset = 0; offset < 320 * 200; ++offset)
+      machine.write_memory({0xA000, offset}, colour);
+    machine.clock().wait_until(machine.now() + std::chrono::milliseconds(30));
+  }
+  machine.clock().wait_for_key();
+  return machine.keyboard.pop()->character;
+}
+
+TEST(TerminalHost, ThePictureIsDrawnAgainWhenTheAdaptersMemoryOrTheTerminalsSizeChanges) {
+  PtyChild child(red_then_green, 80, 25);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until("\x1b[c"));
+  child.send("\x1b[?62;22c");
+  // As symbols in 256 colours: VGA red (AAh, 0, 0) as 124, green (0, AAh, 0) as 34.
+  ASSERT_TRUE(child.read_until("48;5;124m"));
+  ASSERT_TRUE(child.read_until("48;5;34m"));
+  // Cells twice as tall as wide on 100 x 30: 30 rows, 80 columns from column 10 (1-based 11).
+  child.resize(100, 30);
+  ASSERT_TRUE(child.read_until("\x1b[1;11H"));
+  ASSERT_TRUE(child.read_until("\x1b[30;11H"));
+  child.send("g");
+  EXPECT_EQ(child.exit_code(), 'g');
+}
+
+}  // namespace graphics

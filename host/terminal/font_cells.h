@@ -1,0 +1,54 @@
+// Text cells whose character's pattern a program loaded, drawn over the text frame: as the pattern's
+// 8 x 16 pixels scaled to the cell in the cell's colours where the terminal takes pixel graphics, else
+// as the colour symbol closest to the pattern where that is asked for, or where the program gave no
+// stand-in character (which the frame writer draws otherwise). Each goes out between DECSC and DECRC,
+// so that the frame writer's cursor and colours stay as it left them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "host/terminal/colours.h"
+#include "host/terminal/graphics_layout.h"
+#include "host/terminal/graphics_protocol.h"
+#include "pc/font.h"
+#include "pc/text_screen.h"
+
+namespace host {
+
+class FontCellPainter {
+ public:
+  FontCellPainter(GraphicsChoice choice, ColourDepth depth) : choice_(choice), depth_(depth) {}
+
+  // Whether write would send anything: a painted cell, its colours or its pattern changed.
+  bool differs(const pc::TextScreen& screen, const pc::Font& font, int terminal_rows) const;
+  // Appends the cells that changed since the last call, after the frame writer's frame.
+  void write(const pc::TextScreen& screen, const pc::Font& font, int terminal_rows, CellSize cell,
+             std::string& out);
+  // The terminal's screen was drawn anew (or erased): every cell is painted again.
+  void invalidate();
+
+ private:
+  // What a cell shows: its character, attribute and the pattern's 16 scan lines; empty when it is
+  // no font cell of ours.
+  struct Painted {
+    bool painted = false;
+    std::uint8_t character = 0;
+    std::uint8_t attribute = 0;
+    std::array<std::uint8_t, pc::glyph_height> pattern{};
+    friend bool operator==(const Painted&, const Painted&) = default;
+  };
+  enum class Way { none, pixels, symbol };
+  Way way(const pc::Font& font, std::uint8_t character, int row, int terminal_rows) const;
+  Painted wanted(const pc::TextScreen& screen, const pc::Font& font, int column, int row,
+                 int terminal_rows) const;
+
+  GraphicsChoice choice_;
+  ColourDepth depth_;
+  bool known_ = false;
+  bool images_out_ = false;  // kitty images of ours may be on the screen
+  std::array<Painted, pc::text_columns * pc::text_rows> last_{};
+};
+
+}  // namespace host

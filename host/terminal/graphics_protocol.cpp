@@ -1,0 +1,110 @@
+#include "host/terminal/graphics_protocol.h"
+
+#include <charconv>
+
+namespace host {
+
+namespace {
+
+// Larger than any screen's pixels; a report beyond it is taken as garbage.
+constexpr int largest_pixels = 100'000;
+// DA1 attribute 4: sixel graphics (VT240, VT340, xterm -ti vt340, foot, mlterm, WezTerm, tmux 3.4).
+constexpr int sixel_attribute = 4;
+
+// A decimal number that is the whole of `text`; nullopt otherwise.
+std::optional<int> number(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Splits at `separator`, calling `each` on every piece until it returns false.
+template <typename Each>
+void for_each_piece(std::string_view text, char separator, Each each) {
+  for (;;) {
+    const std::size_t at = text.find(separator);
+    if (!each(text.substr(0, at))) return;
+    if (at == std::string_view::npos) return;
+    text.remove_prefix(at + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<bool> kitty_query_answer(std::string_view body, int image_id) {
+  // The keys come as key=value pairs split by commas, then ';' and the message: "i=31;OK".
+  const std::size_t semicolon = body.find(';');
+  if (semicolon == std::string_view::npos) return std::nullopt;
+  bool ours = false;
+  for_each_piece(body.substr(0, semicolon), ',', [&](std::string_view pair) {
+    if (pair.starts_with("i=")) ours = number(pair.substr(2)) == image_id;
+    return true;
+  });
+  if (!ours) return std::nullopt;
+  return body.substr(semicolon + 1) == "OK";
+}
+
+bool attributes_name_sixel(std::string_view parameters) {
+  bool sixel = false;
+  bool first = true;
+  for_each_piece(parameters, ';', [&](std::string_view piece) {
+    // The first parameter is the terminal's class (62 for a VT220 ...), not an attribute.
+    if (!first && number(piece) == sixel_attribute) sixel = true;
+    first = false;
+    return !sixel;
+  });
+  return sixel;
+}
+
+std::optional<PixelReport> pixel_report(std::string_view parameters) {
+  int values[3] = {};
+  int count = 0;
+  bool good = true;
+  for_each_piece(parameters, ';', [&](std::string_view piece) {
+    const std::optional<int> value = number(piece);
+    if (!value || count == 3) {
+      good = false;
+      return false;
+    }
+    values[count++] = *value;
+    return true;
+  });
+  if (!good || count != 3 || (values[0] != 4 && values[0] != 6)) return std::nullopt;
+  if (values[1] <= 0 || values[2] <= 0 || values[1] > largest_pixels || values[2] > largest_pixels)
+    return std::nullopt;
+  return PixelReport{values[0], values[1], values[2]};
+}
+
+std::optional<CellSize> cell_size(const GraphicsAnswers& answers, int columns, int rows) {
+  if (answers.cell_width_px > 0 && answers.cell_height_px > 0)
+    return CellSize{answers.cell_width_px, answers.cell_height_px};
+  if (answers.area_width_px > 0 && answers.area_height_px > 0 && columns > 0 && rows > 0) {
+    const CellSize size{answers.area_width_px / columns, answers.area_height_px / rows};
+    if (size.width_px > 0 && size.height_px > 0) return size;
+  }
+  return std::nullopt;
+}
+
+GraphicsChoice choose_graphics(GraphicsSetting setting, const GraphicsAnswers& answers, bool in_tmux) {
+  switch (setting) {
+    case GraphicsSetting::kitty:
+      return {GraphicsProtocol::kitty, FontCells::pixels};
+    case GraphicsSetting::sixel:
+      return {GraphicsProtocol::sixel, FontCells::pixels};
+    case GraphicsSetting::iterm:
+      return {GraphicsProtocol::iterm, FontCells::pixels};
+    case GraphicsSetting::symbols:
+      return {GraphicsProtocol::symbols, FontCells::symbols};
+    case GraphicsSetting::stand_ins:
+      return {GraphicsProtocol::symbols, FontCells::stand_ins};
+    case GraphicsSetting::ask:
+      break;
+  }
+  if (answers.kitty && !in_tmux) return {GraphicsProtocol::kitty, FontCells::pixels};
+  if (answers.sixel) return {GraphicsProtocol::sixel, FontCells::pixels};
+  return {GraphicsProtocol::symbols, FontCells::stand_ins};
+}
+
+}  // namespace host

@@ -1,0 +1,704 @@
+// How the terminal's answers about pixels are read, where a picture goes, and what the encoders send:
+// each image decoded back to its pixels by an independent reader (base64 and kitty's framing, a small
+// sixel reader written from the VT330/VT340 manual, zlib's inflate, ImageMagick for iTerm's file where it
+// is there).
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/terminal/font_cells.h"
+#include "host/terminal/graphics_encoder.h"
+#include "host/terminal/graphics_layout.h"
+#include "host/terminal/graphics_protocol.h"
+#include "host/terminal/graphics_screen.h"
+#include "host/terminal/status_reply.h"
+#include "pc/machine.h"
+#include "pc/virtual_clock.h"
+
+namespace {
+
+using host::CellBox;
+using host::CellSize;
+using host::GraphicsAnswers;
+using host::GraphicsChoice;
+using host::GraphicsProtocol;
+using host::GraphicsSetting;
+
+// The reports ---------------------------------------------------------------------------------------
+
+TEST(GraphicsAnswers, KittysAnswerIsReadForOurImageOnly) {
+  const struct {
+    std::string_view body;
+    std::optional<bool> ok;
+  } cases[] = {
+      {"i=31;OK", true},          {"i=31,p=0;OK", true},     {"i=31;ENOTSUPPORTED:no such format", false},
+      {"i=31;EINVAL:bad", false}, {"i=32;OK", std::nullopt}, {"i=31", std::nullopt},
+      {"i=3x;OK", std::nullopt},  {";OK", std::nullopt},     {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::kitty_query_answer(c.body, 31), c.ok) << c.body;
+}
+
+TEST(GraphicsAnswers, SixelIsAttributeFourOfDa1NeverItsClass) {
+  const struct {
+    std::string_view parameters;
+    bool sixel;
+  } cases[] = {
+      {"63;1;2;4;6;9;15;22", true},  // xterm -ti vt340
+      {"62;4", true},
+      {"65;1;9", false},  // xterm's default
+      {"62;22", false},   // tmux without sixel
+      {"4", false},       // a class of 4 is not the attribute
+      {"62;14;44", false},
+      {"62;;4", true},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::attributes_name_sixel(c.parameters), c.sixel) << c.parameters;
+}
+
+TEST(GraphicsAnswers, PixelReportsAreReadOnlyWhenSane) {
+  const struct {
+    std::string_view parameters;
+    std::optional<std::array<int, 3>> report;
+  } cases[] = {
+      {"6;20;10", std::array{6, 20, 10}}, {"4;500;800", std::array{4, 500, 800}},
+      {"8;25;80", std::nullopt},  // characters, not pixels
+      {"6;0;10", std::nullopt},           {"6;20", std::nullopt},
+      {"6;20;10;1", std::nullopt},        {"6;20;x", std::nullopt},
+      {"6;999999999;10", std::nullopt},   {"6;;10", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto report = host::pixel_report(c.parameters);
+    ASSERT_EQ(report.has_value(), c.report.has_value()) << c.parameters;
+    if (report) {
+      EXPECT_EQ(report->kind, (*c.report)[0]);
+      EXPECT_EQ(report->height_px, (*c.report)[1]);
+      EXPECT_EQ(report->width_px, (*c.report)[2]);
+    }
+  }
+}
+
+TEST(GraphicsAnswers, TheCellSizeComesFromItsReportElseFromTheTextArea) {
+  GraphicsAnswers answers;
+  EXPECT_EQ(host::cell_size(answers, 80, 25), std::nullopt);
+  answers.area_width_px = 1600;
+  answers.area_height_px = 1000;
+  EXPECT_EQ(host::cell_size(answers, 80, 25), (CellSize{20, 40}));
+  EXPECT_EQ(host::cell_size(answers, 0, 25), std::nullopt);
+  answers.area_width_px = 40;  // fewer pixels than columns: no size
+  EXPECT_EQ(host::cell_size(answers, 80, 25), std::nullopt);
+  answers.cell_width_px = 9;
+  answers.cell_height_px = 18;
+  EXPECT_EQ(host::cell_size(answers, 80, 25), (CellSize{9, 18}));
+}
+
+TEST(GraphicsAnswers, TheSettingWinsElseTheAnswersElseSymbols) {
+  const GraphicsAnswers none{};
+  const GraphicsAnswers kitty{.kitty = true};
+  const GraphicsAnswers sixel{.sixel = true};
+  const GraphicsAnswers both{.kitty = true, .sixel = true};
+  using host::FontCells;
+  const struct {
+    GraphicsSetting setting;
+    GraphicsAnswers answers;
+    bool tmux;
+    GraphicsChoice choice;
+  } cases[] = {
+      {GraphicsSetting::ask, none, false, {GraphicsProtocol::symbols, FontCells::stand_ins}},
+      {GraphicsSetting::ask, kitty, false, {GraphicsProtocol::kitty, FontCells::pixels}},
+      {GraphicsSetting::ask, sixel, false, {GraphicsProtocol::sixel, FontCells::pixels}},
+      {GraphicsSetting::ask, both, false, {GraphicsProtocol::kitty, FontCells::pixels}},
+      {GraphicsSetting::ask, kitty, true, {GraphicsProtocol::symbols, FontCells::stand_ins}},
+      {GraphicsSetting::ask, both, true, {GraphicsProtocol::sixel, FontCells::pixels}},
+      {GraphicsSetting::kitty, none, true, {GraphicsProtocol::kitty, FontCells::pixels}},
+      {GraphicsSetting::sixel, kitty, false, {GraphicsProtocol::sixel, FontCells::pixels}},
+      {GraphicsSetting::iterm, none, false, {GraphicsProtocol::iterm, FontCells::pixels}},
+      {GraphicsSetting::symbols, both, false, {GraphicsProtocol::symbols, FontCells::symbols}},
+      {GraphicsSetting::stand_ins, both, false, {GraphicsProtocol::symbols, FontCells::stand_ins}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(host::choose_graphics(c.setting, c.answers, c.tmux), c.choice)
+        << static_cast<int>(c.setting) << " tmux " << c.tmux;
+}
+
+TEST(GraphicsAnswers, TheFilterTakesOutThePixelAnswersAndLetsKeysAndDa1Through) {
+  // kitty's answers, a key typed meanwhile (Up), the keyboard flags and the text area for the key
+  // decoder, then DA1, which is read and passed on.
+  const std::string input = std::string("\x1b[?1u") + "\x1b_Gi=31;OK\x1b\\" + "\x1b[A" + "\x1b[6;20;10t" +
+                            "\x1b[8;25;80t" + "\x1b[4;500;800t" + "\x1b[?62;4c" + "z";
+  for (std::size_t split = 0; split <= input.size(); ++split) {
+    host::StatusReplyFilter filter;
+    filter.expect();
+    std::string passed = filter.feed(std::string_view(input).substr(0, split));
+    passed += filter.feed(std::string_view(input).substr(split));
+    EXPECT_EQ(passed, "\x1b[?1u\x1b[A\x1b[8;25;80t\x1b[?62;4cz") << split;
+    using Kind = host::TerminalAnswer::Kind;
+    const std::vector<host::TerminalAnswer> expected = {{Kind::kitty_graphics, "i=31;OK"},
+                                                        {Kind::window_report, "6;20;10"},
+                                                        {Kind::window_report, "4;500;800"},
+                                                        {Kind::device_attributes, "62;4"}};
+    EXPECT_EQ(filter.take_other_answers(), expected) << split;
+  }
+}
+
+// Where the picture goes -----------------------------------------------------------------------------
+
+TEST(GraphicsLayout, ThePictureIsTheLargest4To3BoxThatFitsCentred) {
+  const struct {
+    int columns, rows;
+    CellSize cell;
+    bool image;
+    CellBox box;
+  } cases[] = {
+      // 24 rows of 20 pixels are 480: 640 wide is 64 columns of 10, from column 8.
+      {80, 25, {10, 20}, true, {8, 0, 64, 24}},
+      // Symbols may use the last row: 500 high, 666.7 wide is 67 columns.
+      {80, 25, {10, 20}, false, {6, 0, 67, 25}},
+      // 49 rows of 16 are 784: 1045.3 wide is 131 columns of 8.
+      {200, 50, {8, 16}, true, {34, 0, 131, 49}},
+      // Tall: 640 wide makes 480 high, 30 rows of 16, centred in 59.
+      {80, 60, {8, 16}, true, {0, 14, 80, 30}},
+      // Square cells on 80 x 25: 24 rows of 10 are 240, 320 wide, 32 columns.
+      {80, 25, {10, 10}, true, {24, 0, 32, 24}},
+      // Nothing to fit into still gives one cell.
+      {1, 1, {10, 20}, true, {0, 0, 1, 1}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(host::fit_picture(c.columns, c.rows, c.cell, c.image), c.box) << c.columns << "x" << c.rows;
+}
+
+// Every mode fills the same 4:3 screen: kitty is told the mode's pixels and the cells to scale them to,
+// chafa scales them for sixel. A pixel's shape on the screen (its height over its width) follows.
+TEST(GraphicsLayout, EveryGraphicsModeFillsTheSame4To3Screen) {
+  using pc::Port;
+  const struct {
+    const char* mode;
+    pc::video::Configuration configuration;
+    std::uint8_t number;  // the BIOS mode; Hercules graphics is set by its ports
+    int width, height;
+    double pixel_aspect;  // (480 / height) / (640 / width)
+  } cases[] = {
+      {"CGA 6", pc::video::Configuration::vga, 0x06, 640, 200, 2.4},
+      {"EGA 10h", pc::video::Configuration::vga, 0x10, 640, 350, 480.0 / 350.0},
+      {"VGA 12h", pc::video::Configuration::vga, 0x12, 640, 480, 1.0},
+      {"VGA 13h", pc::video::Configuration::vga, 0x13, 320, 200, 1.2},
+      {"Hercules", pc::video::Configuration::hercules, 0, 720, 348, (480.0 / 348.0) / (640.0 / 720.0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    pc::VirtualClock clock;
+    pc::Machine machine(clock);
+    machine.set_video_configuration(c.configuration);
+    if (c.number != 0) {
+      machine.set_video_mode(c.number);
+    } else {
+      machine.out(Port::hercules_configuration, 0x01);  // graphics allowed
+      machine.out(Port::hercules_mode_control, 0x0A);   // graphics, video on
+    }
+    const host::AdapterPicture picture = host::adapter_picture(machine.video);
+    ASSERT_EQ(picture.width, c.width);
+    ASSERT_EQ(picture.height, c.height);
+    for (const GraphicsProtocol protocol : {GraphicsProtocol::kitty, GraphicsProtocol::sixel}) {
+      host::GraphicsScreen graphics(protocol, host::ColourDepth::direct);
+      std::string out;
+      graphics.write_frame(picture, 80, 25, {10, 20}, out);
+      if (protocol == GraphicsProtocol::kitty) {
+        const std::string header =
+            "s=" + std::to_string(c.width) + ",v=" + std::to_string(c.height) + ",c=64,r=24,";
+        ASSERT_NE(out.find(header), std::string::npos) << header;
+        EXPECT_NEAR((24.0 * 20 / c.height) / (64.0 * 10 / c.width), c.pixel_aspect, 1e-9);
+      } else {
+        EXPECT_NE(out.find("\"1;1;640;480"), std::string::npos);
+      }
+      EXPECT_NE(out.find("\x1b[1;9H"), std::string::npos);  // centred: 8 columns each side
+    }
+  }
+}
+
+// Decoders -------------------------------------------------------------------------------------------
+
+std::vector<std::uint8_t> base64_decoded(std::string_view text) {
+  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::uint8_t> out;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    const std::size_t value = alphabet.find(c);
+    if (value == std::string_view::npos) {
+      ADD_FAILURE() << "not base64: " << int(c);
+      return out;
+    }
+    bits = (bits << 6) | static_cast<std::uint32_t>(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<std::uint8_t>(bits >> count));
+    }
+  }
+  return out;
+}
+
+// A kitty transmission as its first control data (key=value pairs) and the payload of all its chunks.
+struct KittyImage {
+  std::string control;
+  std::vector<std::uint8_t> pixels;
+};
+
+KittyImage kitty_decoded(std::string_view out) {
+  KittyImage image;
+  bool more = true;
+  for (std::size_t at = out.find("\x1b_G"); at != std::string_view::npos && more;
+       at = out.find("\x1b_G", at + 1)) {
+    const std::size_t end = out.find("\x1b\\", at);
+    if (end == std::string_view::npos) {
+      ADD_FAILURE() << "an APC without ST";
+      break;
+    }
+    const std::string_view body = out.substr(at + 3, end - at - 3);
+    const std::size_t semicolon = body.find(';');
+    const std::string_view control = body.substr(0, semicolon);
+    if (image.control.empty()) image.control = control;
+    // Each chunk's payload is whole base64 of its own.
+    if (semicolon != std::string_view::npos) {
+      const std::vector<std::uint8_t> bytes = base64_decoded(body.substr(semicolon + 1));
+      image.pixels.insert(image.pixels.end(), bytes.begin(), bytes.end());
+    }
+    // The last chunk says m=0 (or nothing, when there is one chunk).
+    more = control.find("m=1") != std::string_view::npos;
+  }
+  return image;
+}
+
+// Sixel as the VT330/VT340 manual defines it: "Pan;Pad;Ph;Pv raster attributes, #Pc;2;R;G;B colours in
+// percent, #Pc selecting one, '?'-'~' six pixels of a column, '!' a repeat, '$' back to the band's
+// start, '-' the next band.
+struct SixelImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::array<int, 3>> pixels;  // RGB, 0-255; -1 where nothing was drawn
+};
+
+SixelImage sixel_decoded(std::string_view out) {
+  SixelImage image;
+  const std::size_t start = out.find("\x1bP");
+  const std::size_t q = out.find('q', start);
+  const std::size_t end = out.find("\x1b\\", q);
+  if (start == std::string_view::npos || q == std::string_view::npos || end == std::string_view::npos) {
+    ADD_FAILURE() << "no sixel";
+    return image;
+  }
+  std::string_view data = out.substr(q + 1, end - q - 1);
+  const auto numbers = [&data]() {
+    std::vector<int> values;
+    int value = 0;
+    bool any = false;
+    while (!data.empty() && ((data[0] >= '0' && data[0] <= '9') || data[0] == ';')) {
+      if (data[0] == ';') {
+        values.push_back(value);
+        value = 0;
+        any = false;
+      } else {
+        value = value * 10 + (data[0] - '0');
+        any = true;
+      }
+      data.remove_prefix(1);
+    }
+    if (any || !values.empty()) values.push_back(value);
+    return values;
+  };
+  std::array<std::array<int, 3>, 256> palette{};
+  int colour = 0;
+  int x = 0;
+  int band = 0;
+  const auto put = [&](int column, int bits) {
+    for (int bit = 0; bit < 6; ++bit) {
+      const int y = band * 6 + bit;
+      if ((bits >> bit & 1) && column < image.width && y < image.height)
+        image.pixels[static_cast<std::size_t>(y * image.width + column)] =
+            palette[static_cast<std::size_t>(colour)];
+    }
+  };
+  while (!data.empty()) {
+    const char c = data[0];
+    data.remove_prefix(1);
+    if (c == '"') {
+      const std::vector<int> raster = numbers();
+      if (raster.size() != 4) {
+        ADD_FAILURE() << "raster attributes";
+        return image;
+      }
+      image.width = raster[2];
+      image.height = raster[3];
+      image.pixels.assign(static_cast<std::size_t>(image.width * image.height), {-1, -1, -1});
+    } else if (c == '#') {
+      const std::vector<int> values = numbers();
+      if (values.empty() || values[0] < 0 || values[0] > 255) {
+        ADD_FAILURE() << "colour number";
+        return image;
+      }
+      colour = values[0];
+      if (values.size() == 5 && values[1] == 2) {
+        const auto level = [](int percent) { return (percent * 255 + 50) / 100; };
+        palette[static_cast<std::size_t>(colour)] = {level(values[2]), level(values[3]), level(values[4])};
+      }
+    } else if (c == '!') {
+      const std::vector<int> count = numbers();
+      if (count.size() != 1 || data.empty()) {
+        ADD_FAILURE() << "repeat";
+        return image;
+      }
+      const int bits = data[0] - '?';
+      data.remove_prefix(1);
+      for (int i = 0; i < count[0]; ++i) put(x++, bits);
+    } else if (c == '$') {
+      x = 0;
+    } else if (c == '-') {
+      x = 0;
+      ++band;
+    } else if (c >= '?' && c <= '~') {
+      put(x++, c - '?');
+    } else {
+      ADD_FAILURE() << "unknown sixel byte " << int(c);
+      return image;
+    }
+  }
+  return image;
+}
+
+// A small adapter screen -----------------------------------------------------------------------------
+
+// Mode 13h in four quarters of the DAC's first colours: blue, green, cyan, red (0-based 1 to 4), with
+// the VGA's own RGB: 0000AAh, 00AA00h, 00AAAAh, AA0000h.
+struct Mode13Quarters {
+  pc::VirtualClock clock;
+  pc::Machine machine{clock};
+  Mode13Quarters() {
+    machine.set_video_mode(0x13);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const auto value = static_cast<std::uint8_t>(1 + (x >= 160) + 2 * (y >= 100));
+        machine.write_memory({0xA000, static_cast<std::uint16_t>(y * 320 + x)}, value);
+      }
+  }
+  static std::array<int, 3> expected(int x, int y, int width, int height) {
+    constexpr std::array<std::array<int, 3>, 4> quarters = {
+        {{0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA}, {0xAA, 0x00, 0x00}}};
+    return quarters[static_cast<std::size_t>((x >= width / 2) + 2 * (y >= height / 2))];
+  }
+};
+
+// Pixels well inside each quarter, away from the edges where scaling blends.
+constexpr std::array<std::array<double, 2>, 4> probes = {{{0.2, 0.2}, {0.8, 0.2}, {0.2, 0.8}, {0.8, 0.8}}};
+
+TEST(GraphicsEncoder, KittysImageIsTheAdaptersPixelsForTheTerminalToScale) {
+  Mode13Quarters screen;
+  const host::AdapterPicture picture = host::adapter_picture(screen.machine.video);
+  ASSERT_EQ(picture.width, 320);
+  ASSERT_EQ(picture.height, 200);
+  std::string out;
+  host::encode_pixels(GraphicsProtocol::kitty, host::ColourDepth::direct,
+                      {picture.rgb, picture.width, picture.height}, {2, 3, 64, 24}, {10, 20}, out);
+  ASSERT_TRUE(out.starts_with("\x1b[4;3H\x1b_G"));
+  const KittyImage image = kitty_decoded(out);
+  EXPECT_TRUE(image.control.starts_with("a=T,f=24,s=320,v=200,c=64,r=24,o=z,")) << image.control;
+  // zlib's own inflate, as the terminal reads o=z.
+  std::vector<std::uint8_t> pixels(320 * 200 * 3 + 1);
+  uLongf size = pixels.size();
+  ASSERT_EQ(uncompress(pixels.data(), &size, image.pixels.data(), image.pixels.size()), Z_OK);
+  ASSERT_EQ(size, 320u * 200u * 3u);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y * 320 + x) * 3;
+      ASSERT_EQ((std::array<int, 3>{pixels[at], pixels[at + 1], pixels[at + 2]}),
+                Mode13Quarters::expected(x, y, 320, 200))
+          << x << "," << y;
+    }
+}
+
+TEST(GraphicsEncoder, TheSixelDecodesToTheAdaptersColours) {
+  Mode13Quarters screen;
+  const host::AdapterPicture picture = host::adapter_picture(screen.machine.video);
+  std::string out;
+  host::encode_pixels(GraphicsProtocol::sixel, host::ColourDepth::direct,
+                      {picture.rgb, picture.width, picture.height}, {0, 0, 32, 10}, {10, 20}, out);
+  ASSERT_TRUE(out.starts_with("\x1b[1;1H\x1bP"));
+  const SixelImage image = sixel_decoded(out);
+  // chafa's sixels end at the last whole band of six rows: 198 of the box's 200.
+  ASSERT_EQ(image.width, 320);
+  ASSERT_EQ(image.height, 198);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      if (std::abs(y - image.height / 2) <= 1) continue;  // scaling blends where the quarters meet
+      const std::array<int, 3> want = Mode13Quarters::expected(x, y, image.width, image.height);
+      const std::array<int, 3> got = image.pixels[static_cast<std::size_t>(y * image.width + x)];
+      // Sixel colours are in whole percent: within 2 of 255.
+      for (int k = 0; k < 3; ++k) ASSERT_NEAR(got[k], want[k], 2) << x << "," << y;
+    }
+}
+
+TEST(GraphicsEncoder, ItermsFileIsAnImageOfTheBoxsCells) {
+  Mode13Quarters screen;
+  const host::AdapterPicture picture = host::adapter_picture(screen.machine.video);
+  std::string out;
+  host::encode_pixels(GraphicsProtocol::iterm, host::ColourDepth::direct,
+                      {picture.rgb, picture.width, picture.height}, {0, 0, 32, 10}, {10, 20}, out);
+  const std::string_view lead = "\x1b[1;1H\x1b]1337;File=inline=1;width=32;height=10;preserveAspectRatio=0:";
+  ASSERT_TRUE(out.starts_with(lead)) << out.substr(0, 80);
+  ASSERT_TRUE(out.ends_with("\a"));
+  const std::vector<std::uint8_t> file =
+      base64_decoded(std::string_view(out).substr(lead.size(), out.size() - lead.size() - 1));
+  ASSERT_GE(file.size(), 4u);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 4), std::string("II*\0", 4));  // a TIFF
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
+  const std::string base = testing::TempDir() + "iterm-" + std::to_string(::getpid());
+  std::ofstream(base + ".tiff", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  ASSERT_EQ(std::system(("convert " + base + ".tiff -depth 8 " + base + ".rgb").c_str()), 0);
+  std::ifstream rgb(base + ".rgb", std::ios::binary);
+  const std::vector<std::uint8_t> pixels((std::istreambuf_iterator<char>(rgb)),
+                                         std::istreambuf_iterator<char>());
+  std::remove((base + ".tiff").c_str());
+  std::remove((base + ".rgb").c_str());
+  ASSERT_EQ(pixels.size(), 320u * 200u * 3u);
+  for (const auto& [fx, fy] : probes) {
+    const int x = static_cast<int>(fx * 320);
+    const int y = static_cast<int>(fy * 200);
+    const std::size_t at = static_cast<std::size_t>(y * 320 + x) * 3;
+    EXPECT_EQ((std::array<int, 3>{pixels[at], pixels[at + 1], pixels[at + 2]}),
+              Mode13Quarters::expected(x, y, 320, 200));
+  }
+}
+
+// The ANSI colour (0-7, either intensity) that each cell of one row of symbols shows: a space its
+// background, a full block its foreground, each the other way round under reverse video (SGR 7).
+std::vector<int> shown_ansi_colours(std::string_view line) {
+  std::vector<int> cells;
+  int foreground = -1;
+  int background = -1;
+  bool reverse = false;
+  while (!line.empty()) {
+    if (line.starts_with("\x1b[")) {
+      const std::size_t end = line.find_first_of("mH");
+      std::string_view parameters = line.substr(2, end - 2);
+      if (line[end] == 'm') {
+        for (;;) {
+          const std::size_t semicolon = parameters.find(';');
+          const int p = parameters.empty() ? 0 : std::stoi(std::string(parameters.substr(0, semicolon)));
+          if (p == 0) {
+            foreground = background = -1;
+            reverse = false;
+          } else if (p == 7) {
+            reverse = true;
+          } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
+            foreground = p % 10;
+          } else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) {
+            background = p % 10;
+          }
+          if (semicolon == std::string_view::npos) break;
+          parameters.remove_prefix(semicolon + 1);
+        }
+      }
+      line.remove_prefix(end + 1);
+    } else if (line.starts_with(" ")) {
+      cells.push_back(reverse ? foreground : background);
+      line.remove_prefix(1);
+    } else if (line.starts_with("\u2588")) {
+      cells.push_back(reverse ? background : foreground);
+      line.remove_prefix(std::string_view("\u2588").size());
+    } else {
+      ADD_FAILURE() << "a symbol that a uniform quarter should not need";
+      return cells;
+    }
+  }
+  return cells;
+}
+
+TEST(GraphicsEncoder, SymbolsFillTheBoxRowByRowInTheTerminalsColours) {
+  Mode13Quarters screen;
+  const host::AdapterPicture picture = host::adapter_picture(screen.machine.video);
+  std::string out;
+  host::encode_pixels(GraphicsProtocol::symbols, host::ColourDepth::indexed_16,
+                      {picture.rgb, picture.width, picture.height}, {5, 1, 8, 4}, {10, 20}, out);
+  // ANSI blue 4, green 2, cyan 6 and red 1 in the quarters.
+  const std::vector<int> top = {4, 4, 4, 4, 2, 2, 2, 2};
+  const std::vector<int> bottom = {6, 6, 6, 6, 1, 1, 1, 1};
+  for (int row = 0; row < 4; ++row) {
+    const std::string move = "\x1b[" + std::to_string(row + 2) + ";6H";
+    const std::size_t at = out.find(move);
+    ASSERT_NE(at, std::string::npos) << row;
+    const std::size_t next = out.find("\x1b[" + std::to_string(row + 3) + ";6H");
+    const std::string line =
+        out.substr(at + move.size(), next == std::string::npos ? std::string::npos : next - at - move.size());
+    EXPECT_EQ(shown_ansi_colours(line), row < 2 ? top : bottom) << testing::PrintToString(line);
+  }
+}
+
+// Font cells -----------------------------------------------------------------------------------------
+
+// A loaded pattern of code 01h: its left half set on the top 8 scan lines (F0h), blank below; stand-in
+// ▛ where given. The cell at column 5, row 2 shows it in yellow on blue (1Eh).
+struct LoadedPattern {
+  pc::VirtualClock clock;
+  pc::Machine machine{clock};
+  explicit LoadedPattern(char32_t stand_in = U'\u259B', int row = 2) {
+    std::array<std::uint8_t, 16> pattern{};
+    for (int line = 0; line < 8; ++line) pattern[static_cast<std::size_t>(line)] = 0xF0;
+    const std::array<char32_t, 1> stand_ins = {stand_in};
+    machine.font.load_user_patterns(0x01, 1, 16, pattern, stand_ins);
+    machine.screen.set_cell(5, row, {0x01, 0x1E});
+  }
+  static std::array<int, 3> expected(int x, int y, int width, int height) {
+    const bool set = x < width / 2 && y < height / 2;
+    return set ? std::array<int, 3>{0xFF, 0xFF, 0x55} : std::array<int, 3>{0x00, 0x00, 0xAA};
+  }
+};
+
+TEST(FontCells, KittyShowsThePatternsPixelsInTheCellsColoursAndTakesThemAwayAgain) {
+  LoadedPattern loaded;
+  host::FontCellPainter painter({GraphicsProtocol::kitty, host::FontCells::pixels},
+                                host::ColourDepth::direct);
+  const pc::TextScreen& screen = loaded.machine.screen;
+  const pc::Font& font = loaded.machine.font;
+  ASSERT_TRUE(painter.differs(screen, font, 25));
+  std::string out;
+  painter.write(screen, font, 25, {10, 20}, out);
+  // Between DECSC and DECRC, so that the frame writer's cursor and colours stay.
+  ASSERT_TRUE(
+      out.starts_with("\x1b"
+                      "7\x1b[3;6H\x1b_G"))
+      << testing::PrintToString(out.substr(0, 40));
+  ASSERT_TRUE(
+      out.ends_with("\x1b"
+                    "8"));
+  const KittyImage image = kitty_decoded(out);
+  EXPECT_NE(image.control.find("f=24,s=8,v=16,c=1,r=1"), std::string::npos) << image.control;
+  const std::size_t id_at = image.control.find("i=");
+  ASSERT_NE(id_at, std::string::npos);
+  const std::string id = image.control.substr(id_at, image.control.find(',', id_at) - id_at);
+  std::array<std::uint8_t, 8 * 16 * 3> pixels{};
+  uLongf size = pixels.size();
+  ASSERT_EQ(uncompress(pixels.data(), &size, image.pixels.data(), image.pixels.size()), Z_OK);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y * 8 + x) * 3;
+      EXPECT_EQ((std::array<int, 3>{pixels[at], pixels[at + 1], pixels[at + 2]}),
+                LoadedPattern::expected(x, y, 8, 16))
+          << x << "," << y;
+    }
+  EXPECT_FALSE(painter.differs(screen, font, 25));
+  out.clear();
+  painter.write(screen, font, 25, {10, 20}, out);
+  EXPECT_EQ(out, "");  // nothing changed, nothing sent
+  // Another character in the cell: its image goes, by its id.
+  loaded.machine.screen.set_cell(5, 2, {'A', 0x1E});
+  ASSERT_TRUE(painter.differs(screen, font, 25));
+  out.clear();
+  painter.write(screen, font, 25, {10, 20}, out);
+  EXPECT_NE(out.find("\x1b_Ga=d,d=I," + id + ","), std::string::npos) << testing::PrintToString(out);
+}
+
+TEST(FontCells, ASixelShowsThePatternScaledToTheCell) {
+  LoadedPattern loaded;
+  host::FontCellPainter painter({GraphicsProtocol::sixel, host::FontCells::pixels},
+                                host::ColourDepth::direct);
+  std::string out;
+  painter.write(loaded.machine.screen, loaded.machine.font, 25, {10, 24}, out);
+  ASSERT_NE(out.find("\x1b[3;6H\x1bP"), std::string::npos);
+  const SixelImage image = sixel_decoded(out);
+  ASSERT_EQ(image.width, 10);
+  ASSERT_EQ(image.height, 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 10; ++x) {
+      if (x == 5 || y == 12 || x == 4 || y == 11) continue;  // scaling blends where the pattern's halves meet
+      const std::array<int, 3> want = LoadedPattern::expected(x, y, 10, 24);
+      const std::array<int, 3> got = image.pixels[static_cast<std::size_t>(y * 10 + x)];
+      for (int k = 0; k < 3; ++k) ASSERT_NEAR(got[k], want[k], 2) << x << "," << y;
+    }
+}
+
+TEST(FontCells, EachCellTakesTheWayItsTerminalAndProgramAllow) {
+  const struct {
+    const char* what;
+    GraphicsChoice choice;
+    char32_t stand_in;
+    int row;
+    int terminal_rows;
+    std::string_view sent;  // what the cell's drawing starts with, "" for nothing (the stand-in)
+  } cases[] = {
+      {"sixel", {GraphicsProtocol::sixel, host::FontCells::pixels}, U'x', 2, 25, "\x1b[3;6H\x1bP"},
+      // A sixel on the last row would scroll the screen: the stand-in stays there.
+      {"sixel on the last row", {GraphicsProtocol::sixel, host::FontCells::pixels}, U'x', 24, 25, ""},
+      {"sixel on a row above the last",
+       {GraphicsProtocol::sixel, host::FontCells::pixels},
+       U'x',
+       24,
+       30,
+       "\x1b[25;6H\x1bP"},
+      {"kitty leaves the cursor, even on the last row",
+       {GraphicsProtocol::kitty, host::FontCells::pixels},
+       U'x',
+       24,
+       25,
+       "\x1b[25;6H\x1b_G"},
+      {"iTerm", {GraphicsProtocol::iterm, host::FontCells::pixels}, U'x', 2, 25, "\x1b[3;6H\x1b]1337;File="},
+      {"stand-ins", {GraphicsProtocol::symbols, host::FontCells::stand_ins}, U'x', 2, 25, ""},
+      {"no stand-in given: a symbol",
+       {GraphicsProtocol::symbols, host::FontCells::stand_ins},
+       0,
+       2,
+       25,
+       "\x1b[3;6H\x1b[0m"},
+      {"symbols asked for",
+       {GraphicsProtocol::symbols, host::FontCells::symbols},
+       U'x',
+       2,
+       25,
+       "\x1b[3;6H\x1b[0m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoadedPattern loaded(c.stand_in, c.row);
+    host::FontCellPainter painter(c.choice, host::ColourDepth::direct);
+    std::string out;
+    painter.write(loaded.machine.screen, loaded.machine.font, c.terminal_rows, {10, 20}, out);
+    if (c.sent.empty()) {
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_TRUE(
+          out.starts_with("\x1b"
+                          "7" +
+                          std::string(c.sent)))
+          << testing::PrintToString(out.substr(0, 30));
+    }
+  }
+}
+
+TEST(FontCells, TheClosestSymbolIsTheTopLeftQuadrantInTheCellsColours) {
+  LoadedPattern loaded(0);
+  host::FontCellPainter painter({GraphicsProtocol::symbols, host::FontCells::symbols},
+                                host::ColourDepth::direct);
+  std::string out;
+  painter.write(loaded.machine.screen, loaded.machine.font, 25, {10, 20}, out);
+  // U+2598 QUADRANT UPPER LEFT in yellow on blue, or its inverse U+259F in blue on yellow.
+  const bool upper_left = out.find("\u2598") != std::string::npos &&
+                          out.find("38;2;255;255;85") != std::string::npos &&
+                          out.find("48;2;0;0;170") != std::string::npos;
+  const bool inverse = out.find("\u259F") != std::string::npos &&
+                       out.find("38;2;0;0;170") != std::string::npos &&
+                       out.find("48;2;255;255;85") != std::string::npos;
+  EXPECT_TRUE(upper_left || inverse) << testing::PrintToString(out);
+}
+
+}  // namespace
