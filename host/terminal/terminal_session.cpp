@@ -89,6 +89,7 @@ void TerminalSession::wait_for_key() {
 
 void TerminalSession::start(pc::Machine& machine) {
   machine_ = &machine;
+  screen_at_start_ = machine.screen;
   acquire_terminal();
 }
 
@@ -233,7 +234,11 @@ void TerminalSession::finish() {
   if (machine_ == nullptr || !guard_.taken()) return;
   std::string before;
   std::string after;
-  if (too_small_) {
+  if (!last_frame_ && machine_->screen.memory == screen_at_start_.memory &&
+      machine_->screen.video_mode == screen_at_start_.video_mode) {
+    // A program that neither waited nor touched the screen (one that only prints a message) leaves the
+    // user's terminal as it was: no frame, no cursor move.
+  } else if (too_small_) {
     before = farewell_output();
     // The last screen could not be shown: its text goes out once the terminal is back, as far as the
     // cursor's row, and the shell follows below it.

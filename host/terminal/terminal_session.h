@@ -89,10 +89,11 @@ class TerminalSession final : public pc::Clock {
 
   pc::Nanos last_input_{};
   std::optional<pc::Nanos> last_frame_;
-  int takes_ = 0;          // how often the terminal was taken
-  bool asked_ = false;     // the start-up questions went out (once a run)
-  bool asking_ = false;    // and their answers are awaited
-  bool answered_ = false;  // DA1 came back
+  pc::TextScreen screen_at_start_;  // what the program found, to tell whether it drew anything
+  int takes_ = 0;                   // how often the terminal was taken
+  bool asked_ = false;              // the start-up questions went out (once a run)
+  bool asking_ = false;             // and their answers are awaited
+  bool answered_ = false;           // DA1 came back
   bool kitty_keyboard_ = false;
 
   GraphicsAnswers graphics_answers_;

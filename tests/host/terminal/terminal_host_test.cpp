@@ -720,6 +720,37 @@ TEST(TerminalHost, TheFirstFrameIsTheProgramsScreen) {
   EXPECT_EQ(child.exit_code(), 'q');
 }
 
+// Ends at once with exit code 7, having only printed a message elsewhere, as picshow /CGA does.
+int ends_without_drawing(pc::Machine&) {
+  return 7;
+}
+
+// Writes a line and ends without a wait: its screen is the one it leaves.
+int draws_then_ends(pc::Machine& machine) {
+  constexpr std::string_view text = "LEFT BEHIND";
+  for (std::size_t i = 0; i < text.size(); ++i)
+    machine.screen.set_cell(static_cast<int>(i), 0, {static_cast<std::uint8_t>(text[i]), 0x07});
+  machine.screen.cursor_row = 1;
+  return 0;
+}
+
+TEST(TerminalHost, AProgramThatDrawsNothingLeavesTheTerminalsScreenAsItWas) {
+  PtyChild untouched(ends_without_drawing, 80, 25);
+  ASSERT_TRUE(untouched.started() && untouched.read_until("\x1b[c"));
+  untouched.send(device_attributes);
+  EXPECT_EQ(untouched.exit_code(), 7);
+  const std::string& quiet = untouched.output();
+  EXPECT_EQ(quiet.find("\x1b[?2026h"), std::string::npos) << "a frame was drawn";
+  EXPECT_EQ(quiet.find("\x1b[2J"), std::string::npos) << "the screen was erased";
+  EXPECT_EQ(quiet.find("\r\n"), std::string::npos) << "the cursor was moved";
+
+  PtyChild drawn(draws_then_ends, 80, 25);
+  ASSERT_TRUE(drawn.started() && drawn.read_until("\x1b[c"));
+  drawn.send(device_attributes);
+  EXPECT_EQ(drawn.exit_code(), 0);
+  EXPECT_NE(drawn.output().find("LEFT BEHIND"), std::string::npos);
+}
+
 struct ColourCase {
   const char* what;
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
