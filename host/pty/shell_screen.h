@@ -1,0 +1,74 @@
+// The shell's screen as libvterm keeps it: 80 x 25 cells of exact Unicode text and colours, the cursor,
+// and the replies (device attributes, cursor reports) that the shell's programs asked for.
+#pragma once
+
+#include <bitset>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/terminal/frame_writer.h"
+
+struct VTerm;
+struct VTermScreen;
+
+namespace host {
+
+class ShellScreen {
+ public:
+  // Nothing, with a message in `error`, when libvterm cannot make a screen.
+  static std::unique_ptr<ShellScreen> create(std::string& error);
+  ~ShellScreen();
+  ShellScreen(const ShellScreen&) = delete;
+  ShellScreen& operator=(const ShellScreen&) = delete;
+
+  // Runs what the shell wrote, any bytes (invalid UTF-8 shows as U+FFFD).
+  void feed(std::string_view bytes);
+
+  const FrameCell& cell(int column, int row) const { return cells_.at(column, row); }
+  // Calls `changed(column, row, cell)` for every cell that changed since the last call, in row order.
+  template <typename Changed>
+  void take_changes(Changed&& changed) {
+    if (changes_.none()) return;
+    for (int row = 0; row < pc::text_rows; ++row)
+      for (int column = 0; column < pc::text_columns; ++column)
+        if (changes_[index(column, row)]) changed(column, row, cells_.at(column, row));
+    changes_.reset();
+  }
+
+  // The bytes the terminal answers with, for the shell; emptied by the call.
+  std::string take_replies();
+  // How many times the shell rang the bell since the last call.
+  int take_bells();
+
+  bool cursor_visible() const { return cursor_visible_; }
+  int cursor_column() const;
+  int cursor_row() const;
+
+ private:
+  ShellScreen() = default;
+  static std::size_t index(int column, int row) {
+    return static_cast<std::size_t>(row * pc::text_columns + column);
+  }
+  void add_damage(int start_row, int end_row, int start_column, int end_column);
+  void read_cells(int start_row, int end_row, int start_column, int end_column);
+
+  friend struct ShellScreenCallbacks;  // libvterm's callbacks, which need its types
+
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  Frame cells_{};
+  std::bitset<static_cast<std::size_t>(pc::text_columns) * pc::text_rows> changes_;
+  struct Damage {
+    int start_row = 0;  // empty while start_row >= end_row
+    int end_row = 0;
+    int start_column = 0;
+    int end_column = 0;
+  };
+  Damage damage_{};
+  std::string replies_;
+  int bells_ = 0;
+  bool cursor_visible_ = true;
+};
+
+}  // namespace host
