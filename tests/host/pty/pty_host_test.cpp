@@ -221,11 +221,16 @@ TEST(PtyHost, CtrlCReachesTheShellUnderAFlood) {
 TEST(PtyHost, JobControlWorksInTheShell) {
   HostRun run;
   ASSERT_TRUE(run.wait_for_text("$ "));
-  run.send("sleep 60\r");
+  // The job prints once it is the terminal's foreground job, so that Ctrl-Z reaches it and not the shell.
+  run.send("sh -c 'echo start$((1+1)); exec sleep 60'\r");
+  ASSERT_TRUE(run.wait_for_text("start2"));
   run.send("\x1a");  // Ctrl-Z
   EXPECT_TRUE(run.wait_for_text("Stopped"));
-  run.send("kill %1; echo gone$((2+2))\r");
-  EXPECT_TRUE(run.wait_for_text("gone4"));
+  // Once the shell has reported the job's end it has no stopped jobs to warn of at the exit.
+  run.send("kill -9 %1; echo gone$((2+2))\r");
+  ASSERT_TRUE(run.wait_for_text("gone4"));
+  run.send("jobs\r");
+  EXPECT_TRUE(run.wait_for_text("Killed"));
   run.send("exit\r");
   EXPECT_EQ(run.exit_code(), 0);
 }
