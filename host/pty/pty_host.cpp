@@ -37,7 +37,8 @@ int fail(const std::string& message) {
 }  // namespace
 
 int PtyHost::run(const Program& program) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return fail("standard input and output must be a terminal");
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    return fail("standard input and output must be a terminal");
   Descriptor tty{::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)};
   if (tty.fd < 0) return fail(std::string("cannot open /dev/tty: ") + std::strerror(errno));
   // The shell starts with the modes the user had, before raw mode is switched on for us.

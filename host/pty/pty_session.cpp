@@ -87,7 +87,8 @@ void PtySession::wait_until(pc::Nanos t) {
     if (now() >= t) return;
     const pc::Nanos wake = machine_->timer.user_tick() ? std::min(t, next_tick_time()) : t;
     const pc::Nanos wait = std::max(wake - now(), pc::Nanos{0});
-    timespec timeout{static_cast<time_t>(wait.count() / 1'000'000'000), static_cast<long>(wait.count() % 1'000'000'000)};
+    timespec timeout{static_cast<time_t>(wait.count() / 1'000'000'000),
+                     static_cast<long>(wait.count() % 1'000'000'000)};
     pollfd wake_fd{guard_.wake_fd(), POLLIN, 0};
     ppoll(&wake_fd, 1, &timeout, nullptr);
   }
@@ -159,11 +160,13 @@ void PtySession::run_ticks() {
 
 void PtySession::poll_once(pc::Nanos until) {
   const pc::Nanos wait = std::max(until - now(), pc::Nanos{0});
-  timespec timeout{static_cast<time_t>(wait.count() / 1'000'000'000), static_cast<long>(wait.count() % 1'000'000'000)};
+  timespec timeout{static_cast<time_t>(wait.count() / 1'000'000'000),
+                   static_cast<long>(wait.count() % 1'000'000'000)};
   const bool read_terminal_now = !terminal_gone_ && to_shell_.size() < input_backlog_bytes;
   std::array<pollfd, 4> fds{{
       {read_terminal_now ? fd_ : -1, POLLIN, 0},
-      {shell_hung_up_ ? -1 : shell_.master_fd(), static_cast<short>(POLLIN | (to_shell_.empty() ? 0 : POLLOUT)), 0},
+      {shell_hung_up_ ? -1 : shell_.master_fd(),
+       static_cast<short>(POLLIN | (to_shell_.empty() ? 0 : POLLOUT)), 0},
       {guard_.wake_fd(), POLLIN, 0},
       {child_pipe[0], POLLIN, 0},
   }};
@@ -224,7 +227,8 @@ void PtySession::read_shell() {
 
 void PtySession::take_shell_screen() {
   pc::TextScreen& memory = machine_->screen;
-  screen_.take_changes([&](int column, int row, const FrameCell& cell) { mirror_.set(column, row, cell, memory); });
+  screen_.take_changes(
+      [&](int column, int row, const FrameCell& cell) { mirror_.set(column, row, cell, memory); });
   // The BIOS cursor follows the shell's, as a foreground program's output moves it.
   memory.cursor_column = static_cast<std::uint8_t>(screen_.cursor_column());
   memory.cursor_row = static_cast<std::uint8_t>(screen_.cursor_row());
@@ -277,8 +281,8 @@ void PtySession::render(bool at_once) {
 }
 
 void PtySession::show_size_message() {
-  const std::string text = "This program shows an 80 x 25 screen, and this terminal is " + std::to_string(columns_) +
-                           " x " + std::to_string(rows_) +
+  const std::string text = "This program shows an 80 x 25 screen, and this terminal is " +
+                           std::to_string(columns_) + " x " + std::to_string(rows_) +
                            ". Please make it larger: the screen shows as soon as it fits, and the shell "
                            "goes on meanwhile.";
   std::string out = "\x1b[?2026h\x1b[0m\x1b[?25l\x1b[H\x1b[2J";

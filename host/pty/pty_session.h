@@ -73,11 +73,11 @@ class PtySession final : public pc::Clock {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   pc::Machine* machine_ = nullptr;
 
-  std::string to_shell_;         // the user's input and the terminal's replies, not yet written
-  bool terminal_gone_ = false;   // the outer terminal hung up
-  bool shell_hung_up_ = false;   // every process closed the pseudo-terminal's other side
-  int forwarded_signal_ = 0;     // the ending signal that has gone on to the shell
-  bool dirty_ = true;            // the composite may differ from the last frame
+  std::string to_shell_;        // the user's input and the terminal's replies, not yet written
+  bool terminal_gone_ = false;  // the outer terminal hung up
+  bool shell_hung_up_ = false;  // every process closed the pseudo-terminal's other side
+  int forwarded_signal_ = 0;    // the ending signal that has gone on to the shell
+  bool dirty_ = true;           // the composite may differ from the last frame
   bool bell_ = false;
   std::optional<pc::Nanos> last_frame_;
 

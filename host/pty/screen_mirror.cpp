@@ -11,9 +11,9 @@ namespace host {
 
 namespace {
 
-constexpr std::uint8_t wide_code = 0xFE;     // ■, and at 248 or above a code the cockroach walks around
+constexpr std::uint8_t wide_code = 0xFE;    // ■, and at 248 or above a code the cockroach walks around
 constexpr std::uint8_t missing_code = '?';  // what a PC shows for a character its code page lacks
-constexpr int default_foreground = 7;        // light grey on black, the PC's own text colours
+constexpr int default_foreground = 7;       // light grey on black, the PC's own text colours
 constexpr int default_background = 0;
 
 int distance(Rgb a, Rgb b) {
@@ -78,8 +78,8 @@ pc::Cell memory_cell(const FrameCell& exact) {
   const CellStyle& style = exact.style;
   const CellColour& shown_foreground = style.inverse ? style.background : style.foreground;
   const CellColour& shown_background = style.inverse ? style.foreground : style.background;
-  const int foreground = vga_colour(shown_foreground, style.inverse ? default_background : default_foreground,
-                                    16, style.bold);
+  const int foreground =
+      vga_colour(shown_foreground, style.inverse ? default_background : default_foreground, 16, style.bold);
   const int background =
       vga_colour(shown_background, style.inverse ? default_foreground : default_background, 8, false);
   cell.attribute = static_cast<std::uint8_t>(foreground | background << 4 | (style.blink ? 0x80 : 0));
@@ -99,7 +99,8 @@ std::string text_screen_bytes(const pc::TextScreen& screen, const pc::Font& font
       const FrameCell cell = text_cell(screen.cell(column, row), screen.video_mode, &font);
       if (!style || *style != cell.style) {
         out += "\x1b[0";
-        if (const std::string parameters = style_parameters(cell.style, ColourDepth::direct); !parameters.empty())
+        if (const std::string parameters = style_parameters(cell.style, ColourDepth::direct);
+            !parameters.empty())
           out += ';' + parameters;
         out += 'm';
         style = cell.style;
@@ -163,13 +164,15 @@ Frame ScreenMirror::compose(const pc::TextScreen& memory, const pc::Font& font) 
           blank.style.background = under.background;
           blank.style.inverse = under.inverse;
           for (const int half : {column, column + 1})
-            frame.at(half, row) = drawn(memory, half, row) ? routine_cell(memory, font, half, row, under) : blank;
+            frame.at(half, row) =
+                drawn(memory, half, row) ? routine_cell(memory, font, half, row, under) : blank;
         }
         ++column;
         continue;
       }
       const FrameCell& exact = exact_.at(column, row);
-      frame.at(column, row) = drawn(memory, column, row) ? routine_cell(memory, font, column, row, exact.style) : exact;
+      frame.at(column, row) =
+          drawn(memory, column, row) ? routine_cell(memory, font, column, row, exact.style) : exact;
     }
   }
   return frame;

@@ -66,8 +66,8 @@ constexpr std::array reset_signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGTST
 
 std::string user_shell() {
   if (const char* shell = std::getenv("SHELL"); shell != nullptr && *shell != '\0') return shell;
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_shell != nullptr &&
-                                                 *entry->pw_shell != '\0')
+  if (const passwd* entry = getpwuid(getuid());
+      entry != nullptr && entry->pw_shell != nullptr && *entry->pw_shell != '\0')
     return entry->pw_shell;
   return "/bin/sh";
 }
@@ -81,7 +81,8 @@ std::unique_ptr<ShellProcess> ShellProcess::start(const std::string& shell, cons
   int master = -1;
   int slave = -1;
   termios shell_modes = modes;
-  winsize size{static_cast<unsigned short>(pc::text_rows), static_cast<unsigned short>(pc::text_columns), 0, 0};
+  winsize size{static_cast<unsigned short>(pc::text_rows), static_cast<unsigned short>(pc::text_columns), 0,
+               0};
   if (openpty(&master, &slave, nullptr, &shell_modes, &size) != 0) {
     error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
     return nullptr;

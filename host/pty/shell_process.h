@@ -18,7 +18,8 @@ class ShellProcess {
  public:
   // Starts `shell` with TERM=xterm-256color and COLORTERM=truecolor, the terminal modes `modes` and
   // 80 x 25 cells; nothing, with a message in `error` naming what failed, when it cannot.
-  static std::unique_ptr<ShellProcess> start(const std::string& shell, const termios& modes, std::string& error);
+  static std::unique_ptr<ShellProcess> start(const std::string& shell, const termios& modes,
+                                             std::string& error);
   // A shell that still runs gets SIGHUP, as from a terminal that hangs up, and is waited for.
   ~ShellProcess();
   ShellProcess(const ShellProcess&) = delete;

@@ -44,7 +44,8 @@ struct ShellScreenCallbacks {
     return 1;
   }
   static int settermprop(VTermProp prop, VTermValue* value, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<ShellScreen*>(user)->cursor_visible_ = value->boolean != 0;
+    if (prop == VTERM_PROP_CURSORVISIBLE)
+      static_cast<ShellScreen*>(user)->cursor_visible_ = value->boolean != 0;
     return 1;
   }
   static int bell(void* user) {
@@ -131,7 +132,8 @@ void ShellScreen::read_cells(int start_row, int end_row, int start_column, int e
       if (vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell) == 0) continue;
       FrameCell converted = frame_cell(cell);
       // libvterm gives the right half of a wide character no colours of its own: it has its left's.
-      if (converted.width == CellWidth::wide_right && column > 0) converted.style = cells_.at(column - 1, row).style;
+      if (converted.width == CellWidth::wide_right && column > 0)
+        converted.style = cells_.at(column - 1, row).style;
       FrameCell& kept = cells_.at(column, row);
       if (kept == converted) continue;
       kept = converted;

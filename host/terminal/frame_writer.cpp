@@ -299,9 +299,9 @@ void FrameWriter::write_cells(const Frame& frame, bool full, std::string& out) {
       const int columns = span(frame, column, row);
       if (columns == 0) continue;  // drawn with its left half
       // A cell also changes where its span does: the terminal wiped a wide character it overwrote.
-      const bool changed =
-          full || frame.at(column, row) != last_.at(column, row) || columns != span(last_, column, row) ||
-          (columns == 2 && frame.at(column + 1, row) != last_.at(column + 1, row));
+      const bool changed = full || frame.at(column, row) != last_.at(column, row) ||
+                           columns != span(last_, column, row) ||
+                           (columns == 2 && frame.at(column + 1, row) != last_.at(column + 1, row));
       if (changed) write_cell(frame, column, row, out);
     }
   }

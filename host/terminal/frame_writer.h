@@ -62,7 +62,9 @@ struct Frame {
   int cursor_column = 0;  // 0-based; clamped to the screen when drawn
   int cursor_row = 0;
 
-  FrameCell& at(int column, int row) { return cells[static_cast<std::size_t>(row * pc::text_columns + column)]; }
+  FrameCell& at(int column, int row) {
+    return cells[static_cast<std::size_t>(row * pc::text_columns + column)];
+  }
   const FrameCell& at(int column, int row) const {
     return cells[static_cast<std::size_t>(row * pc::text_columns + column)];
   }

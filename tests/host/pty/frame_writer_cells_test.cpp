@@ -95,8 +95,8 @@ TEST(FrameWriterCells, RandomCellsShowExactly) {
       case 1:
         return CellColour::indexed(static_cast<std::uint8_t>(pick(256)));
       default:
-        return CellColour::direct(
-            {static_cast<std::uint8_t>(pick(256)), static_cast<std::uint8_t>(pick(256)), static_cast<std::uint8_t>(pick(256))});
+        return CellColour::direct({static_cast<std::uint8_t>(pick(256)), static_cast<std::uint8_t>(pick(256)),
+                                   static_cast<std::uint8_t>(pick(256))});
     }
   };
   const auto style = [&] {
@@ -124,7 +124,8 @@ TEST(FrameWriterCells, RandomCellsShowExactly) {
         FrameCell right = cell;
         right.text = {};
         right.width = CellWidth::wide_right;
-        if (column > 0 && frame.at(column - 1, row).width == CellWidth::wide_left) frame.at(column - 1, row) = {};
+        if (column > 0 && frame.at(column - 1, row).width == CellWidth::wide_left)
+          frame.at(column - 1, row) = {};
         if (column + 2 < pc::text_columns && frame.at(column + 2, row).width == CellWidth::wide_right)
           frame.at(column + 2, row) = {};
         frame.at(column, row) = cell;
@@ -162,7 +163,8 @@ TEST(FrameWriterCells, ColoursAtEachDepth) {
   const CellColour orange = CellColour::direct({255, 128, 0});
   const DepthCase cases[] = {
       {CellColour::direct({1, 2, 3}), ColourDepth::direct, rgb(0x010203)},
-      {CellColour::direct({1, 2, 3}), ColourDepth::indexed_256, indexed(16)},  // cube 0,0,0; grey 232 is 8,8,8
+      {CellColour::direct({1, 2, 3}), ColourDepth::indexed_256,
+       indexed(16)},                                     // cube 0,0,0; grey 232 is 8,8,8
       {orange, ColourDepth::indexed_256, indexed(208)},  // levels 255, 135, 0: 16 + 36 * 5 + 6 * 2
       {orange, ColourDepth::indexed_16, indexed(3)},     // ANSI 3 is the PC's brown, AA5500
       // The terminal's own 16 colours stay its own; xterm's 200 (FF00D7) is nearest to ANSI 13 (FF55FF).
@@ -196,7 +198,8 @@ TEST(FrameWriterCells, UnprintableCharactersShowAsReplacementsAndNeverAct) {
   FrameWriter writer(ColourDepth::direct);
   ReferenceTerminal terminal;
   Frame frame;
-  const char32_t bad[] = {U'\x1b', U'\x07', U'\x7f', U'\u009b', static_cast<char32_t>(0xD800), static_cast<char32_t>(0x110000)};
+  const char32_t bad[] = {
+      U'\x1b', U'\x07', U'\x7f', U'\u009b', static_cast<char32_t>(0xD800), static_cast<char32_t>(0x110000)};
   for (int i = 0; i < 6; ++i) frame.at(i, 3).text = {bad[i]};
   frame.at(6, 3).text = {U'a', U'\x1b'};  // a bad mark after a good base is left out
   frame.at(7, 3).text = {U'b'};
@@ -218,15 +221,16 @@ TEST(FrameWriterCells, ModeSevenShowsTheMonochromeAdaptersLook) {
   // The monochrome adapter's attributes: 07h normal, 0Fh bright, 70h reverse, 01h underline, 00h
   // invisible, bit 7 blink; the background colours of other attributes do not show.
   const MonochromeCase cases[] = {
-      {0x07, true, false, false, false, false}, {0x0F, true, true, false, false, false},
-      {0x70, true, false, false, false, true},  {0x01, true, false, true, false, false},
-      {0x09, true, true, true, false, false},   {0x00, false, false, false, false, false},
-      {0x87, true, false, false, true, false},  {0xF0, true, false, false, true, true},
+      {0x07, true, false, false, false, false},  {0x0F, true, true, false, false, false},
+      {0x70, true, false, false, false, true},   {0x01, true, false, true, false, false},
+      {0x09, true, true, true, false, false},    {0x00, false, false, false, false, false},
+      {0x87, true, false, false, true, false},   {0xF0, true, false, false, true, true},
       {0x08, false, false, false, false, false}, {0x17, true, false, false, false, false},
   };
   pc::TextScreen screen;
   screen.video_mode = 7;
-  for (std::size_t i = 0; i < std::size(cases); ++i) screen.set_cell(static_cast<int>(i), 0, {'M', cases[i].attribute});
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    screen.set_cell(static_cast<int>(i), 0, {'M', cases[i].attribute});
   FrameWriter writer(ColourDepth::direct);
   ReferenceTerminal terminal;
   std::string out;

@@ -31,7 +31,8 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 
 class HostRun {
  public:
-  explicit HostRun(const Environment& environment = {}, unsigned short columns = 80, unsigned short rows = 25) {
+  explicit HostRun(const Environment& environment = {}, unsigned short columns = 80,
+                   unsigned short rows = 25) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const std::string slave_name = ptsname(master_);
@@ -88,7 +89,9 @@ class HostRun {
     return -1;
   }
 
-  void send(std::string_view bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void send(std::string_view bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
   void resize(unsigned short columns, unsigned short rows) {
     winsize size{rows, columns, 0, 0};
     ioctl(master_, TIOCSWINSZ, &size);
@@ -125,8 +128,9 @@ class HostRun {
   bool settings_as_before() const {
     termios now{};
     tcgetattr(slave_, &now);
-    return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag && now.c_cflag == before_.c_cflag &&
-           now.c_lflag == before_.c_lflag && std::memcmp(now.c_cc, before_.c_cc, sizeof now.c_cc) == 0;
+    return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
+           now.c_cflag == before_.c_cflag && now.c_lflag == before_.c_lflag &&
+           std::memcmp(now.c_cc, before_.c_cc, sizeof now.c_cc) == 0;
   }
   const ReferenceTerminal& terminal() const { return terminal_; }
   std::size_t output_bytes() const { return output_bytes_; }
@@ -239,7 +243,8 @@ TEST(PtyHost, ASmallTerminalShowsTheMessageUntilItGrows) {
   HostRun run(Environment{}, 60, 20);
   ASSERT_TRUE(run.wait_for_text("make it larger"));
   run.resize(80, 25);
-  EXPECT_TRUE(run.wait_for([](const ReferenceTerminal& t) { return t.row_ascii(0).starts_with("RESIDENT READY"); }));
+  EXPECT_TRUE(
+      run.wait_for([](const ReferenceTerminal& t) { return t.row_ascii(0).starts_with("RESIDENT READY"); }));
   run.send("exit 4\r");
   EXPECT_EQ(run.exit_code(), 4);
 }

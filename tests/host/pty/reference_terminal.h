@@ -40,8 +40,8 @@ class ReferenceTerminal {
   ReferenceTerminal(int columns = 80, int rows = 25) : vterm_(vterm_new(rows, columns)), columns_(columns) {
     vterm_set_utf8(vterm_, 1);
     screen_ = vterm_obtain_screen(vterm_);
-    static const VTermScreenCallbacks callbacks = {
-        nullptr, nullptr, nullptr, settermprop, nullptr, nullptr, nullptr, nullptr};
+    static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, settermprop,
+                                                   nullptr, nullptr, nullptr, nullptr};
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_reset(screen_, 1);
   }
@@ -55,7 +55,8 @@ class ReferenceTerminal {
     VTermScreenCell c{};
     vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
     ShownCell shown;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) shown.text += static_cast<char32_t>(c.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
+      shown.text += static_cast<char32_t>(c.chars[i]);
     shown.width = c.width;
     shown.foreground = colour(c.fg);
     shown.background = colour(c.bg);
@@ -102,7 +103,8 @@ class ReferenceTerminal {
     return rgb(c.rgb.red << 16 | c.rgb.green << 8 | c.rgb.blue);
   }
   static int settermprop(VTermProp prop, VTermValue* value, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<ReferenceTerminal*>(user)->cursor_visible_ = value->boolean;
+    if (prop == VTERM_PROP_CURSORVISIBLE)
+      static_cast<ReferenceTerminal*>(user)->cursor_visible_ = value->boolean;
     return 1;
   }
 

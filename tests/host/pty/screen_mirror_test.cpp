@@ -51,23 +51,26 @@ TEST(MemoryCell, AsAProgramOnThePcWritesIt) {
   CellStyle blink;
   blink.blink = true;
   const auto rgb = [](int r, int g, int b) {
-    return CellColour::direct({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
+    return CellColour::direct(
+        {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
   };
   const MemoryCase cases[] = {
-      {cell_of(U'A'), {'A', 0x07}},        // the terminal's colours are the PC's light grey on black
-      {cell_of(0), {' ', 0x07}},             // a cell nothing was written to
-      {cell_of(U'Ж'), {0x86, 0x07}},       // code page 866: А is 80h
+      {cell_of(U'A'), {'A', 0x07}},   // the terminal's colours are the PC's light grey on black
+      {cell_of(0), {' ', 0x07}},      // a cell nothing was written to
+      {cell_of(U'Ж'), {0x86, 0x07}},  // code page 866: А is 80h
       {cell_of(U'☺'), {0x01, 0x07}},
       {cell_of(U'■'), {0xFE, 0x07}},
-      {cell_of(U'€'), {'?', 0x07}},        // not in the code page
+      {cell_of(U'€'), {'?', 0x07}},  // not in the code page
       {cell_of(U'中', {}, CellWidth::wide_left), {0xFE, 0x07}},
       {cell_of(0, {}, CellWidth::wide_right), {0xFE, 0x07}},
-      {cell_of(U'x', colours(rgb(0xAA, 0x55, 0x00), {})), {'x', 0x06}},  // the VGA's brown
+      {cell_of(U'x', colours(rgb(0xAA, 0x55, 0x00), {})), {'x', 0x06}},   // the VGA's brown
       {cell_of(U'x', colours(CellColour::indexed(1), {})), {'x', 0x04}},  // ANSI red is VGA colour 4
       {cell_of(U'x', colours(CellColour::indexed(9), CellColour::indexed(4))), {'x', 0x1C}},
       {cell_of(U'x', colours(rgb(250, 250, 250), rgb(255, 255, 255))), {'x', 0x7F}},  // no bright background
-      {cell_of(U'x', colours(CellColour::indexed(196), {})), {'x', 0x04}},  // FF0000: AA0000 is 85 away, FF5555 120
-      {cell_of(U'x', colours(CellColour::indexed(243), {})), {'x', 0x08}},  // grey 767676: 555555 is nearer than AAAAAA
+      {cell_of(U'x', colours(CellColour::indexed(196), {})),
+       {'x', 0x04}},  // FF0000: AA0000 is 85 away, FF5555 120
+      {cell_of(U'x', colours(CellColour::indexed(243), {})),
+       {'x', 0x08}},  // grey 767676: 555555 is nearer than AAAAAA
       {cell_of(U'x', bold), {'x', 0x0F}},
       {cell_of(U'x', inverse), {'x', 0x70}},
       {cell_of(U'x', blink), {'x', 0x87}},
@@ -97,7 +100,8 @@ struct Rig {
     take();
   }
   void take() {
-    shell->take_changes([&](int column, int row, const FrameCell& cell) { mirror.set(column, row, cell, machine.screen); });
+    shell->take_changes(
+        [&](int column, int row, const FrameCell& cell) { mirror.set(column, row, cell, machine.screen); });
   }
   Frame composite() const { return mirror.compose(machine.screen, machine.font); }
   // What a routine draws: its character in brown over the cell's own background and blink bit.
@@ -249,7 +253,8 @@ class WalkingRoutine {
         for (int i = 0; i < 3; ++i) {
           const int column = column_ + i;
           saved_.push_back({column, machine_.screen.cell(column, 5)});
-          const auto attribute = static_cast<std::uint8_t>((machine_.screen.cell(column, 5).attribute & 0xF0) | 0x06);
+          const auto attribute =
+              static_cast<std::uint8_t>((machine_.screen.cell(column, 5).attribute & 0xF0) | 0x06);
           machine_.screen.set_cell(column, 5, {static_cast<std::uint8_t>(first_code + i), attribute});
         }
       }
@@ -311,7 +316,8 @@ TEST(ScreenMirror, AResidentRoutineWalksOverTheShellsScreen) {
   routine.stop();
   rig.machine.timer.run_until(pc::Timer::tick_time(13));
   const Frame after = rig.composite();
-  for (int column = 0; column < pc::text_columns; ++column) EXPECT_EQ(after.at(column, 5), shell_only.at(column, 5));
+  for (int column = 0; column < pc::text_columns; ++column)
+    EXPECT_EQ(after.at(column, 5), shell_only.at(column, 5));
   rig.machine.speaker.remove_listener(&clicks);
 }
 
