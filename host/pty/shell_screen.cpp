@@ -101,8 +101,11 @@ ShellScreen::~ShellScreen() {
 
 void ShellScreen::feed(std::string_view bytes) {
   vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+void ShellScreen::settle() {
   vterm_screen_flush_damage(screen_);
-  // Read once for all the damage of the feed: a scroll flushes damage by itself, a line at a time.
+  // Read once for all the damage since the last time: a scroll flushes damage by itself, a line a time.
   if (damage_.start_row < damage_.end_row)
     read_cells(damage_.start_row, damage_.end_row, damage_.start_column, damage_.end_column);
   damage_ = {};

@@ -24,11 +24,15 @@ class ShellScreen {
 
   // Runs what the shell wrote, any bytes (invalid UTF-8 shows as U+FFFD).
   void feed(std::string_view bytes);
+  // Brings the cells up to date with what the feeds since the last call did.
+  void settle();
 
+  // As of the last settle() or take_changes().
   const FrameCell& cell(int column, int row) const { return cells_.at(column, row); }
   // Calls `changed(column, row, cell)` for every cell that changed since the last call, in row order.
   template <typename Changed>
   void take_changes(Changed&& changed) {
+    settle();
     if (changes_.none()) return;
     for (int row = 0; row < pc::text_rows; ++row)
       for (int column = 0; column < pc::text_columns; ++column)
