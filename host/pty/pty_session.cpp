@@ -25,6 +25,9 @@ void on_child(int) {
   errno = saved_errno;
 }
 
+// What every way out writes: the frame's bracket closed, the default colours, the cursor shown.
+constexpr std::string_view restore_sequence = "\x1b[?2026l\x1b[0m\x1b[?25h";
+
 void drain(int fd) {
   char buffer[64];
   while (::read(fd, buffer, sizeof buffer) > 0) {
@@ -99,6 +102,7 @@ void PtySession::wait_for_key() {
 }
 
 void PtySession::start() {
+  guard_.set_mode_sequences(restore_sequence, {});
   read_size();
   screen_.feed(text_screen_bytes(machine_->screen, machine_->font));
   take_shell_screen();
@@ -220,6 +224,7 @@ void PtySession::read_shell() {
       break;
     }
     screen_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    input_modes_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     taken += static_cast<std::size_t>(n);
   }
   take_shell_screen();
@@ -235,7 +240,17 @@ void PtySession::take_shell_screen() {
   if (screen_.take_bells() > 0) bell_ = true;
   to_shell_ += screen_.take_replies();
   write_shell();
+  pass_input_modes();
   dirty_ = true;
+}
+
+void PtySession::pass_input_modes() {
+  const std::string changes = input_modes_.take_changes();
+  if (changes.empty()) return;
+  send(changes);
+  // Every way out puts the user's terminal back; a resume switches the chosen modes on again.
+  guard_.set_mode_sequences(std::string(restore_sequence) + input_modes_.off_sequences(),
+                            input_modes_.on_sequences());
 }
 
 void PtySession::read_size() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/pty/input_modes.h"
 #include "host/pty/screen_mirror.h"
 #include "host/pty/shell_process.h"
 #include "host/pty/shell_screen.h"
@@ -58,6 +59,7 @@ class PtySession final : public pc::Clock {
   void write_shell();
   void read_shell();
   void take_shell_screen();
+  void pass_input_modes();
   void read_size();
   void render(bool at_once);
   void show_size_message();
@@ -70,6 +72,7 @@ class PtySession final : public pc::Clock {
   ShellProcess& shell_;
   FrameWriter writer_;
   ScreenMirror mirror_;
+  InputModes input_modes_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   pc::Machine* machine_ = nullptr;
 
