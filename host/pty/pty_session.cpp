@@ -102,7 +102,7 @@ void PtySession::wait_for_key() {
 }
 
 void PtySession::start() {
-  guard_.set_mode_sequences(restore_sequence, {});
+  guard_.set_mode_sequences(restore_sequence, "");  // not {}: the guard copies from its data
   read_size();
   screen_.feed(text_screen_bytes(machine_->screen, machine_->font));
   take_shell_screen();
