@@ -31,8 +31,9 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 
 class HostRun {
  public:
-  explicit HostRun(const Environment& environment = {}, unsigned short columns = 80,
-                   unsigned short rows = 25) {
+  // `erase`: the user's erase character, set on the terminal before the host starts.
+  explicit HostRun(const Environment& environment = {}, unsigned short columns = 80, unsigned short rows = 25,
+                   cc_t erase = 0x7F) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const std::string slave_name = ptsname(master_);
@@ -40,6 +41,8 @@ class HostRun {
     ioctl(master_, TIOCSWINSZ, &size);
     slave_ = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     tcgetattr(slave_, &before_);
+    before_.c_cc[VERASE] = erase;
+    tcsetattr(slave_, TCSANOW, &before_);
     int errors[2];
     if (pipe2(errors, O_CLOEXEC) != 0) return;
     host_ = fork();
@@ -133,7 +136,7 @@ class HostRun {
            std::memcmp(now.c_cc, before_.c_cc, sizeof now.c_cc) == 0;
   }
   const ReferenceTerminal& terminal() const { return terminal_; }
-  std::size_t output_bytes() const { return output_bytes_; }
+  const std::string& output() const { return output_; }
 
  private:
   bool read_some(int timeout_ms) {
@@ -143,7 +146,7 @@ class HostRun {
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) return false;
     terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    output_bytes_ += static_cast<std::size_t>(n);
+    output_.append(buffer, static_cast<std::size_t>(n));
     return true;
   }
 
@@ -154,7 +157,7 @@ class HostRun {
   bool ended_ = false;
   termios before_{};
   ReferenceTerminal terminal_{100, 30};
-  std::size_t output_bytes_ = 0;
+  std::string output_;
 };
 
 bool has_cell(const ReferenceTerminal& t, char32_t c, ShownColour foreground) {
@@ -192,6 +195,29 @@ TEST(PtyHost, TheResidentRoutineDrawsOverTheExactBackground) {
   EXPECT_EQ(run.terminal().cell(4, 0).text, U"D");
   run.send("exit\r");
   EXPECT_EQ(run.exit_code(), 0);
+}
+
+TEST(PtyHost, TheShellStartsWithTheUsersTerminalModes) {
+  HostRun run(Environment{}, 80, 25, 0x08);  // erase on Ctrl-H, which raw mode would not show
+  ASSERT_TRUE(run.wait_for_text("$ "));
+  // Cooked, as the user had it (raw mode has none of these), with the user's own erase character.
+  run.send("stty -a | tr ' ;' '\\n\\n' | grep -cx -e icanon -e isig -e echo -e '\\^H'\r");
+  EXPECT_TRUE(run.wait_for([](const ReferenceTerminal& t) { return t.row_ascii(2).starts_with("4"); }))
+      << run.terminal().row_ascii(2);
+  run.send("exit\r");
+  EXPECT_EQ(run.exit_code(), 0);
+}
+
+TEST(PtyHost, TheModesAProgramChoosesForItsInputPassOnAndGoBack) {
+  HostRun run;
+  ASSERT_TRUE(run.wait_for_text("$ "));
+  run.send("printf '\\033[?2004h\\033[?1h'; echo on$((1+1))\r");
+  ASSERT_TRUE(run.wait_for_text("on2"));
+  const std::size_t on = run.output().find("\x1b[?1h\x1b[?2004h");
+  EXPECT_NE(on, std::string::npos);
+  run.send("exit\r");
+  EXPECT_EQ(run.exit_code(), 0);
+  EXPECT_NE(run.output().find("\x1b[?1l\x1b[?2004l", on), std::string::npos);
 }
 
 TEST(PtyHost, EndsWithTheShellsStatus) {
@@ -253,7 +279,7 @@ TEST(PtyHost, WithoutAShellAClearMessageAndTheTerminalUntouched) {
   HostRun run(Environment{{"SHELL", "/nonexistent/shell"}});
   EXPECT_EQ(run.exit_code(), 2);
   EXPECT_NE(run.errors().find("/nonexistent/shell"), std::string::npos);
-  EXPECT_EQ(run.output_bytes(), 0u);
+  EXPECT_EQ(run.output(), "");
   EXPECT_TRUE(run.settings_as_before());
 }
 
