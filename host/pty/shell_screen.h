@@ -1,8 +1,13 @@
-// The shell's screen as libvterm keeps it: 80 x 25 cells of exact Unicode text and colours, the cursor,
-// and the replies (device attributes, cursor reports) that the shell's programs asked for.
+// The shell's screen: libvterm's parser and state layer run what the shell writes, and the cells are
+// kept here, 80 x 25 of exact Unicode text and colours, with the cursor and the replies (device
+// attributes, cursor reports) that the shell's programs asked for. The cells follow libvterm's own
+// screen layer, except that a scroll moves rows by reference instead of copying every cell, which is
+// where that layer spends half its time under a flood.
 #pragma once
 
+#include <array>
 #include <bitset>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,13 +15,13 @@
 #include "host/terminal/frame_writer.h"
 
 struct VTerm;
-struct VTermScreen;
+struct VTermState;
 
 namespace host {
 
 class ShellScreen {
  public:
-  // Nothing, with a message in `error`, when libvterm cannot make a screen.
+  // Nothing, with a message in `error`, when libvterm cannot make a terminal.
   static std::unique_ptr<ShellScreen> create(std::string& error);
   ~ShellScreen();
   ShellScreen(const ShellScreen&) = delete;
@@ -50,17 +55,41 @@ class ShellScreen {
   int cursor_row() const;
 
  private:
+  // A cell as libvterm's screen layer keeps it: a character of -1 marks the right half of a wide one.
+  struct StoredCell {
+    std::array<std::uint32_t, FrameCell::max_characters> characters{};
+    CellStyle pen{};
+    bool protected_cell = false;
+  };
+  using Row = std::array<StoredCell, pc::text_columns>;
+  struct Buffer {
+    std::array<Row, pc::text_rows> rows{};
+    std::array<std::uint8_t, pc::text_rows> order{};  // screen row -> row of `rows`
+  };
+
   ShellScreen() = default;
   static std::size_t index(int column, int row) {
     return static_cast<std::size_t>(row * pc::text_columns + column);
   }
+  StoredCell& stored(int column, int row) { return buffer_->rows[buffer_->order[row]][column]; }
+  const StoredCell& stored(int column, int row) const { return buffer_->rows[buffer_->order[row]][column]; }
+  FrameCell frame_cell(int column, int row) const;
   void add_damage(int start_row, int end_row, int start_column, int end_column);
-  void read_cells(int start_row, int end_row, int start_column, int end_column);
+  void put_glyph(const std::uint32_t* characters, int width, bool protected_cell, int column, int row);
+  void erase(int start_row, int end_row, int start_column, int end_column, bool selective);
+  void move_cells(int dest_row, int dest_column, int src_row, int src_column, int rows, int columns);
+  bool scroll_rows(int start_row, int end_row, int downward);
 
   friend struct ShellScreenCallbacks;  // libvterm's callbacks, which need its types
 
   VTerm* vterm_ = nullptr;
-  VTermScreen* screen_ = nullptr;
+  VTermState* state_ = nullptr;
+  std::unique_ptr<Buffer> primary_;
+  std::unique_ptr<Buffer> alternate_;
+  Buffer* buffer_ = nullptr;
+  CellStyle pen_{};
+  bool reverse_screen_ = false;  // DECSCNM
+
   Frame cells_{};
   std::bitset<static_cast<std::size_t>(pc::text_columns) * pc::text_rows> changes_;
   struct Damage {

@@ -37,9 +37,12 @@ struct ShownCell {
 
 class ReferenceTerminal {
  public:
-  ReferenceTerminal(int columns = 80, int rows = 25) : vterm_(vterm_new(rows, columns)), columns_(columns) {
+  // `alternate_screen`: the screen that full-screen programs switch to, as libvterm's host enables it.
+  explicit ReferenceTerminal(int columns = 80, int rows = 25, bool alternate_screen = false)
+      : vterm_(vterm_new(rows, columns)), columns_(columns) {
     vterm_set_utf8(vterm_, 1);
     screen_ = vterm_obtain_screen(vterm_);
+    vterm_screen_enable_altscreen(screen_, alternate_screen);
     static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, settermprop,
                                                    nullptr, nullptr, nullptr, nullptr};
     vterm_screen_set_callbacks(screen_, &callbacks, this);
