@@ -95,6 +95,12 @@ struct ShellScreenCallbacks {
     ++screen(user).bells_;
     return 1;
   }
+  static int setlineinfo(int row, const VTermLineInfo* new_info, const VTermLineInfo* old_info, void* user) {
+    // A line that becomes double-width (DECDWL, DECDHL) shows only its left half: the rest is erased.
+    if (new_info->doublewidth && (!old_info->doublewidth || new_info->doubleheight != old_info->doubleheight))
+      screen(user).erase(row, row + 1, pc::text_columns / 2, pc::text_columns, false);
+    return 1;
+  }
   static void output(const char* bytes, std::size_t length, void* user) {
     screen(user).replies_.append(bytes, length);
   }
@@ -112,8 +118,8 @@ constexpr VTermStateCallbacks state_callbacks = {
     .setpenattr = ShellScreenCallbacks::setpenattr,
     .settermprop = ShellScreenCallbacks::settermprop,
     .bell = ShellScreenCallbacks::bell,
-    .resize = nullptr,       // the size stays 80 x 25
-    .setlineinfo = nullptr,  // double-width lines show as single ones
+    .resize = nullptr,                                 // the size stays 80 x 25
+    .setlineinfo = ShellScreenCallbacks::setlineinfo,  // the characters of a double-width line show single
 };
 
 }  // namespace

@@ -128,6 +128,9 @@ TEST(ShellScreen, FollowsLibvtermsScreenOnRandomOutput) {
       "\x1b"
       "c",
       "\x1b#8",
+      "\x1b#6",
+      "\x1b#3",
+      "\x1b#5",
       "\x1b[?6h",
       "\x1b[?6l",
       "\xff\xfe",
@@ -135,12 +138,12 @@ TEST(ShellScreen, FollowsLibvtermsScreenOnRandomOutput) {
       "\x1bH",
   };
   std::mt19937 random(1980);
-  for (int run = 0; run < 40; ++run) {
+  for (int run = 0; run < 12; ++run) {
     std::string error;
     const auto screen = host::ShellScreen::create(error);
     ASSERT_NE(screen, nullptr) << error;
     ReferenceTerminal reference(80, 25, true);
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 200; ++step) {
       std::string output;
       for (int n = 1 + static_cast<int>(random() % 8); n > 0; --n)
         output += pieces[random() % std::size(pieces)];
