@@ -11,7 +11,7 @@ namespace host {
 
 namespace {
 
-constexpr std::uint8_t wide_code = 0xFE;    // ■, and at 248 or above a code the cockroach walks around
+constexpr std::uint8_t wide_code = 0xFE;    // ■, and at 248 or above a code a resident routine leaves alone
 constexpr std::uint8_t missing_code = '?';  // what a PC shows for a character its code page lacks
 constexpr int default_foreground = 7;       // light grey on black, the PC's own text colours
 constexpr int default_background = 0;
