@@ -22,6 +22,17 @@ inline constexpr std::string_view cursor_home = "\x1b[H";
 // RI - ECMA-48 8.3.104: the cursor one row up.
 inline constexpr std::string_view reverse_index = "\x1bM";
 
+// DEC private modes are set with CSI ? Pn h (DECSET) and reset with CSI ? Pn l (DECRST).
+inline constexpr std::string_view private_mode_lead = "\x1b[?";
+inline constexpr char private_mode_set = 'h';
+inline constexpr char private_mode_reset = 'l';
+// DECKPAM and DECKPNM: the keypad sends application sequences, or its numbers again.
+inline constexpr std::string_view keypad_application = "\x1b=";
+inline constexpr std::string_view keypad_numeric = "\x1b>";
+// SGR's final byte, and CUP's (ECMA-48 8.3.21: the cursor to row ; column, 1-based).
+inline constexpr char sgr_final = 'm';
+inline constexpr char cursor_position_final = 'H';
+
 // DECTCEM, DEC private mode 25: the text cursor shown or hidden.
 inline constexpr std::string_view show_cursor = "\x1b[?25h";
 inline constexpr std::string_view hide_cursor = "\x1b[?25l";

@@ -236,7 +236,7 @@ void TerminalSession::service(std::optional<pc::Nanos> deadline) {
     polled = true;
 
     pc::Nanos wake = deadline ? *deadline : now() + std::chrono::hours(1);
-    if (last_frame_ && writer_.differs(machine_->screen) && !too_small_)
+    if (last_frame_ && writer_.differs(machine_->screen, machine_->font) && !too_small_)
       wake = std::min(wake, *last_frame_ + frame_interval);
     if (const auto timeout = decoder_.timeout()) wake = std::min(wake, last_input_ + *timeout);
     if (replies_.holding()) wake = std::min(wake, last_input_ + KeyDecoder::escape_timeout);
@@ -374,10 +374,11 @@ void TerminalSession::render(bool at_once) {
     return;
   }
   const pc::TextScreen& screen = machine_->screen;
-  if (!writer_.differs(screen)) return;
+  // Patterns a program loaded show as the stand-ins it gave for them.
+  if (!writer_.differs(screen, machine_->font)) return;
   if (!at_once && last_frame_ && now() < *last_frame_ + frame_interval) return;
   std::string out;
-  writer_.write_frame(screen, out);
+  writer_.write_frame(screen, machine_->font, out);
   send(out);
   last_frame_ = now();
   guard_.set_farewell_row(screen.cursor_row);
