@@ -74,7 +74,7 @@ int PtyHost::run(const Program& program) {
 
   TerminalGuard guard(tty.fd);
   if (!guard.ok()) return fail(std::string("cannot read the settings of /dev/tty: ") + std::strerror(errno));
-  PtySession session(tty.fd, guard, capabilities.depth, *screen, *shell);
+  PtySession session(tty.fd, guard, capabilities.depth, capabilities.ask_direct_colour, *screen, *shell);
   pc::Machine machine(session);
   const PowerOffCall power_off{on_power_off};
   machine.set_time_of_day_at_power_on(local_time_of_day());

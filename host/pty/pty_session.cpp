@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -43,6 +44,21 @@ void drain(int fd) {
   }
 }
 
+// Takes the answer to the device attributes (CSI ? Ps ; ... c) out of `bytes`; whether it was there.
+bool take_device_attributes(std::string& bytes) {
+  const std::string lead = std::string(control::csi) + '?';
+  for (std::size_t at = bytes.find(lead); at != std::string::npos; at = bytes.find(lead, at + 1)) {
+    std::size_t end = at + lead.size();
+    while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';'))
+      ++end;
+    if (end < bytes.size() && bytes[end] == control::device_attributes_final) {
+      bytes.erase(at, end + 1 - at);
+      return true;
+    }
+  }
+  return false;
+}
+
 // Words over lines of at most `width` characters.
 std::string wrapped(std::string_view text, int width) {
   std::string out;
@@ -67,9 +83,14 @@ std::string wrapped(std::string_view text, int width) {
 
 }  // namespace
 
-PtySession::PtySession(int tty_fd, TerminalGuard& guard, ColourDepth depth, ShellScreen& screen,
-                       ShellProcess& shell)
-    : fd_(tty_fd), guard_(guard), screen_(screen), shell_(shell), writer_(depth) {
+PtySession::PtySession(int tty_fd, TerminalGuard& guard, ColourDepth depth, bool ask_direct_colour,
+                       ShellScreen& screen, ShellProcess& shell)
+    : fd_(tty_fd),
+      guard_(guard),
+      screen_(screen),
+      shell_(shell),
+      writer_(depth),
+      ask_direct_colour_(ask_direct_colour) {
   if (pipe2(child_pipe.data(), O_NONBLOCK | O_CLOEXEC) == 0) {
     struct sigaction action {};
     action.sa_handler = on_child;
@@ -132,12 +153,44 @@ void PtySession::take_terminal() {
   if (!guard_.take())
     throw pc::PowerOff(2, std::string("pty: cannot switch /dev/tty to raw mode: ") + std::strerror(errno));
   update_off_sequence();
+  if (ask_direct_colour_) ask_direct_colour();
   // The modes that a program in the shell chose go on again with the terminal.
   send(input_modes_.on_sequences());
   writer_.invalidate();
   message_shown_ = false;
   dirty_ = true;
   read_size();
+}
+
+void PtySession::ask_direct_colour() {
+  ask_direct_colour_ = false;  // once a run
+  replies_.expect();
+  std::string questions(control::query_direct_colour);
+  questions += control::query_device_attributes;
+  send(questions);
+  // The answer to the device attributes, asked last, ends the round trip; what the user typed
+  // meanwhile goes on to the shell.
+  std::string typed;
+  bool answered = false;
+  const pc::Nanos asked_until = now() + question_timeout;
+  while (!answered && !terminal_gone_ && now() < asked_until) {
+    const pc::Nanos wait = asked_until - now();
+    timespec timeout{static_cast<time_t>(wait.count() / 1'000'000'000),
+                     static_cast<long>(wait.count() % 1'000'000'000)};
+    pollfd tty{fd_, POLLIN, 0};
+    if (ppoll(&tty, 1, &timeout, nullptr) <= 0 || (tty.revents & POLLIN) == 0) continue;
+    char buffer[512];
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    typed += replies_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    answered = take_device_attributes(typed);
+  }
+  replies_.stop_expecting();
+  typed += replies_.release();
+  to_shell_ += typed;
+  for (const std::string& answer : replies_.take_answers())
+    if (shows_direct_colour(answer, control::probe_red, control::probe_green, control::probe_blue))
+      writer_ = FrameWriter(ColourDepth::direct);
 }
 
 void PtySession::give_back_terminal() {

@@ -16,6 +16,7 @@
 #include "host/pty/shell_process.h"
 #include "host/pty/shell_screen.h"
 #include "host/terminal/frame_writer.h"
+#include "host/terminal/status_reply.h"
 #include "host/terminal/terminal_guard.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -34,7 +35,12 @@ class PtySession final : public pc::Clock {
   // How often a job in the background looks whether it is in the foreground again.
   static constexpr std::chrono::milliseconds background_check_interval{200};
 
-  PtySession(int tty_fd, TerminalGuard& guard, ColourDepth depth, ShellScreen& screen, ShellProcess& shell);
+  // How long the question for 24-bit colour may take, once a run.
+  static constexpr std::chrono::milliseconds question_timeout{100};
+
+  // With `ask_direct_colour`, the terminal is asked whether it keeps RGB colours when first taken.
+  PtySession(int tty_fd, TerminalGuard& guard, ColourDepth depth, bool ask_direct_colour, ShellScreen& screen,
+             ShellProcess& shell);
   ~PtySession() override;
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -59,6 +65,7 @@ class PtySession final : public pc::Clock {
  private:
   void acquire_terminal(bool forward);
   void take_terminal();
+  void ask_direct_colour();
   void give_back_terminal();
   void suspend(bool forward);
   void end_signal(int signal, bool forward);
@@ -85,6 +92,8 @@ class PtySession final : public pc::Clock {
   FrameWriter writer_;
   ScreenMirror mirror_;
   InputModes input_modes_;
+  bool ask_direct_colour_;
+  StatusReplyFilter replies_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   pc::Machine* machine_ = nullptr;
 

@@ -54,6 +54,8 @@ inline constexpr std::string_view kitty_keyboard_pop = "\x1b[<u";
 inline constexpr std::string_view query_keyboard_flags = "\x1b[?u";
 inline constexpr std::string_view query_text_area_size = "\x1b[18t";
 inline constexpr std::string_view query_device_attributes = "\x1b[c";
+// The final byte of DA1's answer, CSI ? Ps ; ... c.
+inline constexpr char device_attributes_final = 'c';
 
 // Whether the terminal takes 24-bit colour: SGR 48;2 with a colour that no palette of 256 holds
 // (ITU T.416), read back with DECRQSS (DCS $ q m ST, VT420), then SGR 0 again. A terminal that keeps
