@@ -24,8 +24,13 @@ void InputModes::reset() {
 }
 
 void InputModes::feed(std::string_view bytes) {
-  for (const char byte : bytes) {
-    const auto c = static_cast<unsigned char>(byte);
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    // Text between sequences is most of a flood: on to the next Esc at once.
+    if (state_ == State::ground) {
+      at = bytes.find('\x1b', at);
+      if (at == std::string_view::npos) return;
+    }
+    const auto c = static_cast<unsigned char>(bytes[at]);
     switch (state_) {
       case State::ground:
         if (c == 0x1B) state_ = State::escape;

@@ -183,6 +183,17 @@ void ShellScreen::put_glyph(const std::uint32_t* characters, int width, bool pro
                             int row) {
   if (row < 0 || row >= pc::text_rows || column < 0 || column >= pc::text_columns) return;
   StoredCell& cell = stored(column, row);
+  if (width == 1 && characters[0] != 0 && characters[1] == 0) {
+    // One character of one column: nearly every glyph of a flood.
+    cell.characters[0] = characters[0];
+    cell.characters[1] = 0;
+    cell.pen = pen_;
+    cell.protected_cell = protected_cell;
+    if (row < damage_.start_row || row >= damage_.end_row || column - 1 < damage_.start_column ||
+        column + 2 > damage_.end_column)
+      add_damage(row, row + 1, column - 1, column + 2);
+    return;
+  }
   std::size_t i = 0;
   for (; i < cell.characters.size() && characters[i] != 0; ++i) cell.characters[i] = characters[i];
   if (i > 0) cell.pen = pen_;
