@@ -236,6 +236,8 @@ void PtySession::start() {
   read_size();
   screen_.feed(text_screen_bytes(machine_->screen, machine_->font));
   take_shell_screen();
+  reader_.emplace(shell_.master_fd());
+  reader_running_ = true;
   render(true);
 }
 
@@ -244,6 +246,8 @@ int PtySession::run() {
     handle_signals(true);
     run_ticks();
     if (const std::optional<int> status = shell_.exit_status()) {
+      if (reader_) reader_->stop();
+      reader_running_ = false;
       read_shell();  // what it wrote last is still in the pseudo-terminal
       render(true);
       return *status;
@@ -299,12 +303,13 @@ void PtySession::poll_once(pc::Nanos until) {
   timespec timeout{static_cast<time_t>(wait.count() / 1'000'000'000),
                    static_cast<long>(wait.count() % 1'000'000'000)};
   const bool read_terminal_now = !terminal_gone_ && to_shell_.size() < input_backlog_bytes;
-  std::array<pollfd, 4> fds{{
+  // The shell's output comes through the reader; its side of the pseudo-terminal is polled only to write.
+  std::array<pollfd, 5> fds{{
       {read_terminal_now ? fd_ : -1, POLLIN, 0},
-      {shell_hung_up_ ? -1 : shell_.master_fd(),
-       static_cast<short>(POLLIN | (to_shell_.empty() ? 0 : POLLOUT)), 0},
+      {shell_hung_up_ || to_shell_.empty() ? -1 : shell_.master_fd(), POLLOUT, 0},
       {guard_.wake_fd(), POLLIN, 0},
       {child_pipe[0], POLLIN, 0},
+      {reader_ ? reader_->ready_fd() : -1, POLLIN, 0},
   }};
   const int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);
   if (ready < 0) return;  // EINTR: the loop looks at the signals
@@ -314,7 +319,7 @@ void PtySession::poll_once(pc::Nanos until) {
   else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
     read_terminal();  // sees the end and hangs up for the shell
   if (fds[1].revents & POLLOUT) write_shell();
-  if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) read_shell();
+  if (fds[4].revents != 0) read_shell();
 }
 
 void PtySession::read_terminal() {
@@ -345,6 +350,17 @@ void PtySession::write_shell() {
 }
 
 void PtySession::read_shell() {
+  if (reader_) {
+    std::string output;
+    if (reader_->take(output)) shell_hung_up_ = true;
+    screen_.feed(output);
+    input_modes_.feed(output);
+    if (reader_running_) {
+      take_shell_screen();
+      return;
+    }
+  }
+  // The reader has stopped: what is left in the pseudo-terminal is read here.
   char buffer[1 << 16];
   std::size_t taken = 0;
   while (taken < output_bytes_per_pass && !shell_hung_up_) {

@@ -13,6 +13,7 @@
 
 #include "host/pty/input_modes.h"
 #include "host/pty/screen_mirror.h"
+#include "host/pty/shell_output_reader.h"
 #include "host/pty/shell_process.h"
 #include "host/pty/shell_screen.h"
 #include "host/terminal/frame_writer.h"
@@ -30,7 +31,7 @@ class PtySession final : public pc::Clock {
   static constexpr std::chrono::milliseconds frame_interval{10};
   // What the shell has not yet read of the user's input, at most; the terminal is read again below it.
   static constexpr std::size_t input_backlog_bytes = 1 << 16;
-  // What one pass reads of the shell's output before it looks at the user's input and the clock.
+  // What one pass reads of the shell's output, once the reader has stopped at the shell's end.
   static constexpr std::size_t output_bytes_per_pass = 1 << 18;
   // How often a job in the background looks whether it is in the foreground again.
   static constexpr std::chrono::milliseconds background_check_interval{200};
@@ -97,6 +98,8 @@ class PtySession final : public pc::Clock {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   pc::Machine* machine_ = nullptr;
 
+  std::optional<ShellOutputReader> reader_;  // from start() on
+  bool reader_running_ = false;
   std::string to_shell_;        // the user's input and the terminal's replies, not yet written
   bool terminal_gone_ = false;  // the outer terminal hung up
   bool shell_hung_up_ = false;  // every process closed the pseudo-terminal's other side
