@@ -237,7 +237,9 @@ void PtySession::start() {
   screen_.feed(text_screen_bytes(machine_->screen, machine_->font));
   take_shell_screen();
   reader_.emplace(shell_.master_fd());
-  reader_running_ = true;
+  reader_running_ = reader_->running();
+  // Without its thread the loop reads the pseudo-terminal itself.
+  if (!reader_running_) reader_.reset();
   render(true);
 }
 
@@ -306,7 +308,8 @@ void PtySession::poll_once(pc::Nanos until) {
   // The shell's output comes through the reader; its side of the pseudo-terminal is polled only to write.
   std::array<pollfd, 5> fds{{
       {read_terminal_now ? fd_ : -1, POLLIN, 0},
-      {shell_hung_up_ || to_shell_.empty() ? -1 : shell_.master_fd(), POLLOUT, 0},
+      {shell_hung_up_ || (reader_running_ && to_shell_.empty()) ? -1 : shell_.master_fd(),
+       static_cast<short>((reader_running_ ? 0 : POLLIN) | (to_shell_.empty() ? 0 : POLLOUT)), 0},
       {guard_.wake_fd(), POLLIN, 0},
       {child_pipe[0], POLLIN, 0},
       {reader_ ? reader_->ready_fd() : -1, POLLIN, 0},
@@ -319,7 +322,7 @@ void PtySession::poll_once(pc::Nanos until) {
   else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
     read_terminal();  // sees the end and hangs up for the shell
   if (fds[1].revents & POLLOUT) write_shell();
-  if (fds[4].revents != 0) read_shell();
+  if (fds[4].revents != 0 || (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) read_shell();
 }
 
 void PtySession::read_terminal() {

@@ -11,9 +11,7 @@ namespace host {
 
 ShellOutputReader::ShellOutputReader(int master_fd) : master_fd_(master_fd) {
   if (pipe2(ready_pipe_, O_NONBLOCK | O_CLOEXEC) != 0 || pipe2(stop_pipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
-    // Without its pipes the thread could neither wake the loop nor be stopped: the shell looks hung up.
-    hung_up_ = true;
-    return;
+    return;  // without its pipes the thread could neither wake the loop nor be stopped
   }
   // The terminal's signals (stop, continue, resize, the end) go to the session's thread.
   sigset_t all;

@@ -22,6 +22,8 @@ class ShellOutputReader {
   ShellOutputReader(const ShellOutputReader&) = delete;
   ShellOutputReader& operator=(const ShellOutputReader&) = delete;
 
+  // Whether the thread runs (it could not start without its pipes).
+  bool running() const { return thread_.joinable(); }
   // Readable while output or the hang-up waits to be taken; for poll.
   int ready_fd() const { return ready_pipe_[0]; }
   // Appends what was read since the last call to `out`; whether every process closed the other side.

@@ -168,11 +168,14 @@ def recorded_peak(path):
 def run_clicks(roaches, workdir):
     for sound, driver in (("on", "disk"), ("off", "disk"), ("on", "no-such-driver")):
         name = f"clicks-{sound}-{driver}"
-        recording = os.path.join(workdir, f"{name}.raw")
+        recording = os.path.join(workdir, f"{name}.raw")  # beside the run's files, not among them
         environment = (f"PRANKS_SOUND={sound} SDL_AUDIODRIVER={driver} SDL_DISKAUDIOFILE={q(recording)}")
-        tmux = Tmux(workdir, name)
+        # Each run its own files: a code left by the run before would end the wait for this one at once.
+        run_dir = os.path.join(workdir, name)
+        os.mkdir(run_dir)
+        tmux = Tmux(run_dir, name)
         try:
-            command, files = pane_command(roaches, "0", workdir, environment)
+            command, files = pane_command(roaches, "0", run_dir, environment)
             tmux.start(command)
             wait_for_cockroaches(tmux)
             if sound == "on" and driver == "disk":
