@@ -9,6 +9,7 @@
 #include "host/common/font_file.h"
 #include "host/common/local_time.h"
 #include "host/headless/headless_host.h"
+#include "host/pty/pty_host.h"
 #include "host/terminal/terminal_host.h"
 #include "main/screen_out.h"
 
@@ -42,7 +43,8 @@ int run_headless(const char* program_name, const host::Settings& settings, const
 
 }  // namespace
 
-int launch(const char* program_name, const host::Program& entry, host::HostKind default_host) {
+int launch(const char* program_name, const host::Program& entry, host::HostKind default_host,
+           Residence residence) {
   // The settings and the font come first: what is wrong with them is said before anything is drawn.
   std::string error;
   const auto settings = host::read_settings(error);
@@ -58,6 +60,7 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   }
 
   const host::HostKind kind = settings->host.value_or(default_host);
+  const bool resident_in_shell = kind == host::HostKind::terminal && residence == Residence::resident;
 
   // What the sound and a program that has to stop at once have to say goes on stderr once the host has
   // put the terminal back: written while the terminal shows the program, it would land on its screen.
@@ -65,17 +68,20 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   const host::SoundMessages note = [&](const std::string& line) { notes.push_back(line); };
   std::string last_words;
   std::string standard_output;
+  // A resident routine's sound outlives the program's return: the pty host lets it go before the machine.
+  std::optional<host::SoundOutputs> resident_sound;
   const host::Program program = [&](pc::Machine& machine) {
     machine.font = *font;
     if (settings->adapter) machine.set_video_configuration(*settings->adapter);
     // The sound goes before the machine does. Headless time jumps, so it can only be recorded.
     const bool play = kind == host::HostKind::terminal && settings->sound;
-    const host::SoundOutputs sound =
+    host::SoundOutputs sound =
         host::attach_sound(machine, play ? host::SoundUse::play_and_record : host::SoundUse::record_only,
                            settings->wav_path, note);
     try {
       const int exit_code = entry(machine);
       standard_output = std::move(machine.standard_output);
+      if (resident_in_shell) resident_sound.emplace(std::move(sound));
       return exit_code;
     } catch (const pc::PowerOff& off) {
       standard_output = std::move(machine.standard_output);
@@ -85,15 +91,15 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   };
 
   int code = 0;
-  switch (kind) {
-    case host::HostKind::headless:
-      code = run_headless(program_name, *settings, program);
-      break;
-    case host::HostKind::terminal: {
-      host::TerminalHost terminal{*settings};
-      code = terminal.run(program);
-      break;
-    }
+  if (resident_in_shell) {
+    host::PtyHost pty{*settings};
+    pty.on_power_off = [&] { resident_sound.reset(); };
+    code = pty.run(program);
+  } else if (kind == host::HostKind::terminal) {
+    host::TerminalHost terminal{*settings};
+    code = terminal.run(program);
+  } else {
+    code = run_headless(program_name, *settings, program);
   }
   // What the program printed through DOS comes out once the host has given the terminal back.
   std::fwrite(standard_output.data(), 1, standard_output.size(), stdout);

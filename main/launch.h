@@ -7,7 +7,12 @@
 
 namespace launch {
 
+// A resident program installs its routine and returns at once; in a terminal it runs under the user's
+// shell (the pty host), and its sound lives until the shell ends.
+enum class Residence { ends_on_return, resident };
+
 // Returns the exit code for main(): 2 for a bad setting or font, before anything is drawn.
-int launch(const char* program_name, const host::Program& entry, host::HostKind default_host);
+int launch(const char* program_name, const host::Program& entry, host::HostKind default_host,
+           Residence residence = Residence::ends_on_return);
 
 }  // namespace launch

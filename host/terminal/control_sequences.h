@@ -22,6 +22,17 @@ inline constexpr std::string_view cursor_home = "\x1b[H";
 // RI - ECMA-48 8.3.104: the cursor one row up.
 inline constexpr std::string_view reverse_index = "\x1bM";
 
+// DEC private modes are set with CSI ? Pn h (DECSET) and reset with CSI ? Pn l (DECRST).
+inline constexpr std::string_view private_mode_lead = "\x1b[?";
+inline constexpr char private_mode_set = 'h';
+inline constexpr char private_mode_reset = 'l';
+// DECKPAM and DECKPNM: the keypad sends application sequences, or its numbers again.
+inline constexpr std::string_view keypad_application = "\x1b=";
+inline constexpr std::string_view keypad_numeric = "\x1b>";
+// SGR's final byte, and CUP's (ECMA-48 8.3.21: the cursor to row ; column, 1-based).
+inline constexpr char sgr_final = 'm';
+inline constexpr char cursor_position_final = 'H';
+
 // DECTCEM, DEC private mode 25: the text cursor shown or hidden.
 inline constexpr std::string_view show_cursor = "\x1b[?25h";
 inline constexpr std::string_view hide_cursor = "\x1b[?25l";
@@ -43,6 +54,8 @@ inline constexpr std::string_view kitty_keyboard_pop = "\x1b[<u";
 inline constexpr std::string_view query_keyboard_flags = "\x1b[?u";
 inline constexpr std::string_view query_text_area_size = "\x1b[18t";
 inline constexpr std::string_view query_device_attributes = "\x1b[c";
+// The final byte of DA1's answer, CSI ? Ps ; ... c.
+inline constexpr char device_attributes_final = 'c';
 
 // The questions on pixels. kitty's graphics query (APC G a=q): a 1 x 1 RGB image of id
 // kitty_query_image_id that the terminal checks and does not keep; it answers APC G i=31;OK ST, or an

@@ -1,7 +1,7 @@
 #include "host/terminal/frame_writer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 
 #include "host/terminal/control_sequences.h"
 #include "pc/cp866.h"
@@ -9,8 +9,6 @@
 namespace host {
 
 namespace {
-
-constexpr int default_attribute = 0x100;  // SGR 0: the terminal's own colours, which no VGA cell has
 
 // ECMA-48 control sequences.
 const std::string csi(control::csi);
@@ -56,33 +54,156 @@ std::string vertical(int from, int to) {
   return csi_count(from - to, 'A');    // CUU
 }
 
-int cell_width_bytes(std::uint8_t character) {
-  std::string s;
-  pc::append_utf8(s, pc::cp866_unicode[character]);
-  return static_cast<int>(s.size());
+// A character a terminal shows as itself: controls (C0, DEL, C1) would act instead of showing, and
+// what is no Unicode scalar value cannot be encoded.
+bool printable(char32_t c) {
+  return !(c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF);
+}
+
+void append_text(std::string& out, const FrameCell& cell) {
+  if (cell.text[0] == 0) {
+    out += ' ';
+    return;
+  }
+  pc::append_utf8(out, printable(cell.text[0]) ? cell.text[0] : U'\uFFFD');
+  for (std::size_t i = 1; i < cell.text.size() && cell.text[i] != 0; ++i)
+    if (printable(cell.text[i])) pc::append_utf8(out, cell.text[i]);  // a bad mark is dropped, not widened
+}
+
+// How many columns the cell at `column` takes on the terminal: 2 for a wide character with its right
+// half beside it, 0 for that right half, else 1. A half without its other half shows as a blank.
+int span(const Frame& frame, int column, int row) {
+  const CellWidth width = frame.at(column, row).width;
+  if (width == CellWidth::wide_left)
+    return column + 1 < pc::text_columns && frame.at(column + 1, row).width == CellWidth::wide_right ? 2 : 1;
+  if (width == CellWidth::wide_right)
+    return column > 0 && frame.at(column - 1, row).width == CellWidth::wide_left ? 0 : 1;
+  return 1;
+}
+
+// SGR 30-37 and 90-97 (aixterm's bright colours), 10 more for the background.
+std::string ansi_parameter(int ansi, bool background) {
+  return std::to_string((ansi < 8 ? 30 : 90) + (background ? 10 : 0) + ansi % 8);
+}
+
+// ITU T.416's SGR 38 and 48 with an index (5) or RGB (2), or the nearest colour the depth has. The
+// terminal's own 16 colours stay its own at every depth.
+std::string colour_parameter(const CellColour& colour, bool background, ColourDepth depth) {
+  const std::string lead = background ? "48" : "38";
+  switch (colour.kind) {
+    case CellColour::Kind::terminal_default:
+      return background ? "49" : "39";
+    case CellColour::Kind::indexed:
+      if (colour.index < 16) return ansi_parameter(colour.index, background);
+      if (depth == ColourDepth::indexed_16)
+        return ansi_parameter(nearest_16(xterm_palette_colour(colour.index)), background);
+      return lead + ";5;" + std::to_string(colour.index);
+    case CellColour::Kind::rgb:
+      break;
+  }
+  switch (depth) {
+    case ColourDepth::direct:
+      return lead + ";2;" + std::to_string(colour.rgb.red) + ';' + std::to_string(colour.rgb.green) + ';' +
+             std::to_string(colour.rgb.blue);
+    case ColourDepth::indexed_256:
+      return lead + ";5;" + std::to_string(nearest_256(colour.rgb));
+    case ColourDepth::indexed_16:
+      break;
+  }
+  return ansi_parameter(nearest_16(colour.rgb), background);
+}
+
+void add_parameter(std::string& parameters, std::string_view p) {
+  if (!parameters.empty()) parameters += ';';
+  parameters += p;
+}
+
+// The parameters that turn one rendition on or off, where it changes.
+void add_switch(std::string& parameters, bool from, bool to, std::string_view on, std::string_view off) {
+  if (from != to) add_parameter(parameters, to ? on : off);
+}
+
+int clamped_column(const Frame& frame) {
+  return std::clamp(frame.cursor_column, 0, pc::text_columns - 1);
+}
+int clamped_row(const Frame& frame) {
+  return std::clamp(frame.cursor_row, 0, pc::text_rows - 1);
+}
+
+// The monochrome adapter's attribute: no colours, only its renditions. Returns false for an attribute
+// that shows nothing (a black foreground on black).
+bool monochrome_style(std::uint8_t attribute, CellStyle& style) {
+  const int foreground = attribute & 0x07;
+  const int background = (attribute >> 4) & 0x07;
+  style = {};
+  style.bold = (attribute & 0x08) != 0;
+  style.blink = (attribute & 0x80) != 0;
+  if (foreground == 0 && background == 7) {
+    style.inverse = true;
+    return true;
+  }
+  if (foreground == 0) return false;
+  style.underline = foreground == 1;
+  return true;
 }
 
 }  // namespace
 
-FrameWriter::FrameWriter(ColourDepth depth) {
-  for (int i = 0; i < 16; ++i) foreground_[static_cast<std::size_t>(i)] = colour_parameters(i, false, depth);
-  for (int i = 0; i < 8; ++i) background_[static_cast<std::size_t>(i)] = colour_parameters(i, true, depth);
+FrameCell text_cell(pc::Cell cell, std::uint8_t video_mode, const pc::Font* font) {
+  FrameCell out;
+  const std::uint8_t code = cell.character;
+  const bool stand_in = font != nullptr && font->user_loaded[code] && font->stand_in[code] != 0;
+  out.text = {stand_in ? font->stand_in[code] : pc::cp866_unicode[code]};
+  if (video_mode == 7) {
+    if (!monochrome_style(cell.attribute, out.style)) out.text = {U' '};
+    return out;
+  }
+  out.style.foreground = CellColour::direct(pc::vga_colours[cell.attribute & 0x0F]);
+  out.style.background = CellColour::direct(pc::vga_colours[(cell.attribute >> 4) & 0x07]);  // bit 7 blinks
+  out.style.blink = (cell.attribute & 0x80) != 0;
+  return out;
 }
+
+Frame text_frame(const pc::TextScreen& screen, const pc::Font* font) {
+  Frame frame;
+  for (int row = 0; row < pc::text_rows; ++row)
+    for (int column = 0; column < pc::text_columns; ++column)
+      frame.at(column, row) = text_cell(screen.cell(column, row), screen.video_mode, font);
+  frame.cursor_visible = screen.cursor_visible();
+  frame.cursor_column = screen.cursor_column;
+  frame.cursor_row = screen.cursor_row;
+  return frame;
+}
+
+std::string style_parameters(const CellStyle& style, ColourDepth depth) {
+  std::string parameters;
+  if (style.bold) add_parameter(parameters, "1");
+  if (style.italic) add_parameter(parameters, "3");
+  if (style.underline) add_parameter(parameters, "4");
+  if (style.blink) add_parameter(parameters, "5");
+  if (style.inverse) add_parameter(parameters, "7");
+  if (style.foreground.kind != CellColour::Kind::terminal_default)
+    add_parameter(parameters, colour_parameter(style.foreground, false, depth));
+  if (style.background.kind != CellColour::Kind::terminal_default)
+    add_parameter(parameters, colour_parameter(style.background, true, depth));
+  return parameters;
+}
+
+FrameWriter::FrameWriter(ColourDepth depth) : depth_(depth) {}
 
 void FrameWriter::invalidate() {
   known_ = false;
   column_ = -1;
   row_ = -1;
-  attribute_ = -1;
+  style_.reset();
   cursor_shown_ = -1;
 }
 
-bool FrameWriter::differs(const pc::TextScreen& screen) const {
-  if (!known_ || screen.memory != last_) return true;
-  const bool visible = screen.cursor_visible();
-  if (visible != cursor_was_visible_) return true;
-  return visible && (std::min<int>(screen.cursor_column, pc::text_columns - 1) != cursor_was_column_ ||
-                     std::min<int>(screen.cursor_row, pc::text_rows - 1) != cursor_was_row_);
+bool FrameWriter::differs(const Frame& frame) const {
+  if (!known_ || frame.cells != last_.cells) return true;
+  if (frame.cursor_visible != last_.cursor_visible) return true;
+  return frame.cursor_visible &&
+         (clamped_column(frame) != clamped_column(last_) || clamped_row(frame) != clamped_row(last_));
 }
 
 std::string FrameWriter::move(int column, int row) const {
@@ -109,27 +230,25 @@ void FrameWriter::move_to(int column, int row, std::string& out) {
   row_ = row;
 }
 
-void FrameWriter::set_attribute(std::uint8_t attribute, std::string& out) {
-  if (attribute_ == attribute) return;
-  const int foreground = attribute & 0x0F;
-  const int background = (attribute >> 4) & 0x07;  // bit 7 is blink, not intensity
-  const bool blink = (attribute & 0x80) != 0;
+void FrameWriter::set_style(const CellStyle& style, std::string& out) {
+  if (style_ && *style_ == style) return;
+  std::string reset = "0";
+  if (const std::string all = style_parameters(style, depth_); !all.empty()) reset += ';' + all;
   std::string parameters;
-  const auto add = [&](std::string_view p) {
-    if (!parameters.empty()) parameters += ';';
-    parameters += p;
-  };
-  if (attribute_ < 0 || attribute_ == default_attribute) {
-    if (attribute_ < 0) add("0");  // from an unknown state, reset everything first
-    if (blink) add("5");
-    add(foreground_[static_cast<std::size_t>(foreground)]);
-    add(background_[static_cast<std::size_t>(background)]);
-  } else {
-    if (blink != ((attribute_ & 0x80) != 0)) add(blink ? "5" : "25");
-    if (foreground != (attribute_ & 0x0F)) add(foreground_[static_cast<std::size_t>(foreground)]);
-    if (background != ((attribute_ >> 4) & 0x07)) add(background_[static_cast<std::size_t>(background)]);
+  if (style_) {
+    const CellStyle& from = *style_;
+    add_switch(parameters, from.bold, style.bold, "1", "22");
+    add_switch(parameters, from.italic, style.italic, "3", "23");
+    add_switch(parameters, from.underline, style.underline, "4", "24");
+    add_switch(parameters, from.blink, style.blink, "5", "25");
+    add_switch(parameters, from.inverse, style.inverse, "7", "27");
+    if (from.foreground != style.foreground)
+      add_parameter(parameters, colour_parameter(style.foreground, false, depth_));
+    if (from.background != style.background)
+      add_parameter(parameters, colour_parameter(style.background, true, depth_));
   }
-  attribute_ = attribute;
+  if (!style_ || parameters.size() > reset.size()) parameters = std::move(reset);
+  style_ = style;
   out += csi;
   out += parameters;
   out += 'm';
@@ -141,60 +260,81 @@ void FrameWriter::show_cursor(bool shown, std::string& out) {
   cursor_shown_ = shown;
 }
 
-void FrameWriter::write_frame(const pc::TextScreen& screen, std::string& out) {
-  if (!differs(screen)) return;
-  out += begin_synchronized;
-  const bool full = !known_;
-  const bool cells_change = full || screen.memory != last_;
-  if (cells_change) show_cursor(false, out);
-  if (full) {
-    out += "\x1b[0m\x1b[2J";  // SGR 0 first, so that ED paints the terminal's own background
-    attribute_ = default_attribute;
+void FrameWriter::clear_screen(std::string& out) {
+  out += "\x1b[0m\x1b[2J";  // SGR 0 first, so that ED paints the terminal's own background
+  style_ = CellStyle{};
+}
+
+bool FrameWriter::rewrite_gap(const Frame& frame, int column, int row, std::string& out) {
+  // Rewriting the unchanged cells in between can be shorter than a move, when they need no SGR.
+  if (row != row_ || column_ < 0 || column <= column_ || !style_) return false;
+  std::string gap;
+  for (int c = column_; c < column; ++c) {
+    const FrameCell& cell = frame.at(c, row);
+    if (cell.width != CellWidth::single || cell.style != *style_) return false;
+    append_text(gap, cell);
   }
-  for (int row = 0; row < pc::text_rows && cells_change; ++row) {
+  if (gap.size() > move(column, row).size()) return false;
+  out += gap;
+  column_ = column;
+  return true;
+}
+
+void FrameWriter::write_cell(const Frame& frame, int column, int row, std::string& out) {
+  const FrameCell& cell = frame.at(column, row);
+  const int columns = span(frame, column, row);
+  rewrite_gap(frame, column, row, out);
+  move_to(column, row, out);
+  set_style(cell.style, out);
+  if (columns == 1 && cell.width != CellWidth::single)
+    out += ' ';  // half of a wide character cannot show
+  else
+    append_text(out, cell);
+  // After the last column terminals disagree on where the cursor stands (the pending wrap).
+  column_ = column + columns < pc::text_columns ? column + columns : -1;
+}
+
+void FrameWriter::write_cells(const Frame& frame, bool full, std::string& out) {
+  for (int row = 0; row < pc::text_rows; ++row) {
     for (int column = 0; column < pc::text_columns; ++column) {
-      const std::size_t at = pc::TextScreen::offset(column, row);
-      const std::uint8_t character = screen.memory[at];
-      const std::uint8_t attribute = screen.memory[at + 1];
-      if (!full && character == last_[at] && attribute == last_[at + 1]) continue;
-      if (row == row_ && column_ >= 0 && column > column_) {
-        // Rewriting the unchanged cells in between can be shorter than a move, when they need no SGR.
-        int bytes = 0;
-        bool same_attribute = true;
-        for (int c = column_; c < column && same_attribute; ++c) {
-          same_attribute = screen.memory[pc::TextScreen::offset(c, row) + 1] == attribute_;
-          bytes += cell_width_bytes(screen.memory[pc::TextScreen::offset(c, row)]);
-        }
-        if (same_attribute && bytes <= static_cast<int>(move(column, row).size())) {
-          for (int c = column_; c < column; ++c)
-            pc::append_utf8(out, pc::cp866_unicode[screen.memory[pc::TextScreen::offset(c, row)]]);
-          column_ = column;
-        }
-      }
-      move_to(column, row, out);
-      set_attribute(attribute, out);
-      pc::append_utf8(out, pc::cp866_unicode[character]);
-      // After the last column terminals disagree on where the cursor stands (the pending wrap).
-      column_ = column + 1 < pc::text_columns ? column + 1 : -1;
+      const int columns = span(frame, column, row);
+      if (columns == 0) continue;  // drawn with its left half
+      // A cell also changes where its span does: the terminal wiped a wide character it overwrote.
+      const bool changed = full || frame.at(column, row) != last_.at(column, row) ||
+                           columns != span(last_, column, row) ||
+                           (columns == 2 && frame.at(column + 1, row) != last_.at(column + 1, row));
+      if (changed) write_cell(frame, column, row, out);
     }
   }
-  last_ = screen.memory;
-  known_ = true;
-  cursor_was_visible_ = screen.cursor_visible();
-  cursor_was_column_ = std::min<int>(screen.cursor_column, pc::text_columns - 1);
-  cursor_was_row_ = std::min<int>(screen.cursor_row, pc::text_rows - 1);
-  if (cursor_was_visible_) {
-    move_to(cursor_was_column_, cursor_was_row_, out);
+}
+
+void FrameWriter::place_cursor(const Frame& frame, std::string& out) {
+  if (frame.cursor_visible) {
+    move_to(clamped_column(frame), clamped_row(frame), out);
     show_cursor(true, out);
   } else {
     show_cursor(false, out);
   }
+}
+
+void FrameWriter::write_frame(const Frame& frame, std::string& out) {
+  if (!differs(frame)) return;
+  out += begin_synchronized;
+  const bool full = !known_;
+  if (full || frame.cells != last_.cells) {
+    show_cursor(false, out);
+    if (full) clear_screen(out);
+    write_cells(frame, full, out);
+  }
+  last_ = frame;
+  known_ = true;
+  place_cursor(frame, out);
   out += end_synchronized;
 }
 
 void FrameWriter::write_farewell(int row, std::string& out) {
   out += "\x1b[0m";
-  attribute_ = default_attribute;
+  style_ = CellStyle{};
   // To the machine's row, then LF: below row 25 of a 25-row terminal LF scrolls, as DOS would.
   move_to(0, std::clamp(row, 0, pc::text_rows - 1), out);
   out += '\n';

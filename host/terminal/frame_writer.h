@@ -1,28 +1,108 @@
-// The machine's text screen as terminal output. The last frame is kept, so that a frame writes only the
-// cells that changed, sets the attribute only where it changes and moves the cursor by the shortest
+// A screen of 80 x 25 exact cells as terminal output. The last frame is kept, so that a frame writes only
+// the cells that changed, sets the style only where it changes and moves the cursor by the shortest
 // sequence; each frame is bracketed by synchronized output (DEC private mode 2026) and drawn with the
-// cursor hidden (DECTCEM), which is then shown where the machine's cursor is, if that is visible.
+// cursor hidden (DECTCEM), which is then shown where the frame's cursor is, if that is visible.
+//
+// The cells are what a terminal can show: Unicode text (a wide character fills a cell and its right
+// half), colours as the terminal's default, an index of its 256-colour palette or RGB, and the SGR
+// renditions. The machine's text screen converts into them; so does any other screen (a shell's).
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/terminal/colours.h"
+#include "pc/font.h"
 #include "pc/text_screen.h"
 
 namespace host {
+
+struct CellColour {
+  enum class Kind : std::uint8_t { terminal_default, indexed, rgb };
+  Kind kind = Kind::terminal_default;
+  std::uint8_t index = 0;  // for indexed: 0-15 the terminal's own colours, 16-255 xterm's cube and greys
+  Rgb rgb{};               // for rgb
+
+  static constexpr CellColour indexed(std::uint8_t n) { return {Kind::indexed, n, {}}; }
+  static constexpr CellColour direct(Rgb colour) { return {Kind::rgb, 0, colour}; }
+  friend bool operator==(const CellColour&, const CellColour&) = default;
+};
+
+// The renditions of ECMA-48 SGR that a cell keeps; inverse swaps the two colours as SGR 7 does.
+struct CellStyle {
+  CellColour foreground{};
+  CellColour background{};
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool blink = false;
+  bool inverse = false;
+  friend bool operator==(const CellStyle&, const CellStyle&) = default;
+};
+
+enum class CellWidth : std::uint8_t { single, wide_left, wide_right };
+
+struct FrameCell {
+  // A base character and its combining marks, as many as libvterm keeps; 0 ends a shorter text, and
+  // an empty text shows as a blank.
+  static constexpr std::size_t max_characters = 6;
+  std::array<char32_t, max_characters> text{U' '};
+  // A wide character stands in its wide_left cell; the wide_right cell after it holds nothing of its own.
+  CellWidth width = CellWidth::single;
+  CellStyle style{};
+  friend bool operator==(const FrameCell&, const FrameCell&) = default;
+};
+
+struct Frame {
+  std::array<FrameCell, static_cast<std::size_t>(pc::text_columns) * pc::text_rows> cells{};
+  bool cursor_visible = false;
+  int cursor_column = 0;  // 0-based; clamped to the screen when drawn
+  int cursor_row = 0;
+
+  FrameCell& at(int column, int row) {
+    return cells[static_cast<std::size_t>(row * pc::text_columns + column)];
+  }
+  const FrameCell& at(int column, int row) const {
+    return cells[static_cast<std::size_t>(row * pc::text_columns + column)];
+  }
+  friend bool operator==(const Frame&, const Frame&) = default;
+};
+
+// One cell of the text screen in video mode `video_mode`: the code page 866 character (or the stand-in
+// that `font` keeps for a pattern a program loaded), in the VGA colours as RGB with blink, or in mode 7
+// the monochrome adapter's look, which has no colours: 07h normal, bit 3 bright (bold), foreground 1
+// underlined, 70h reverse, a black foreground on black invisible, bit 7 blink.
+FrameCell text_cell(pc::Cell cell, std::uint8_t video_mode, const pc::Font* font = nullptr);
+// The whole text screen with its cursor.
+Frame text_frame(const pc::TextScreen& screen, const pc::Font* font = nullptr);
+
+// The SGR parameters (without CSI and the final m) that set `style` from SGR 0.
+std::string style_parameters(const CellStyle& style, ColourDepth depth);
 
 class FrameWriter {
  public:
   explicit FrameWriter(ColourDepth depth);
 
-  // Appends the bytes that bring the terminal from the last frame to `screen`; nothing when neither a
+  // Appends the bytes that bring the terminal from the last frame to `frame`; nothing when neither a
   // cell nor the cursor changed. A frame after invalidate() (and the first) clears the terminal's
   // screen and writes every cell.
-  void write_frame(const pc::TextScreen& screen, std::string& out);
+  void write_frame(const Frame& frame, std::string& out);
   // Whether write_frame would write anything.
-  bool differs(const pc::TextScreen& screen) const;
+  bool differs(const Frame& frame) const;
+
+  // The machine's text screen, through text_frame; with `font`, loaded patterns show their stand-ins.
+  void write_frame(const pc::TextScreen& screen, std::string& out) { write_frame(text_frame(screen), out); }
+  void write_frame(const pc::TextScreen& screen, const pc::Font& font, std::string& out) {
+    write_frame(text_frame(screen, &font), out);
+  }
+  bool differs(const pc::TextScreen& screen) const { return differs(text_frame(screen)); }
+  bool differs(const pc::TextScreen& screen, const pc::Font& font) const {
+    return differs(text_frame(screen, &font));
+  }
+
   // The terminal's screen is unknown (first frame, after a suspend, after a message in its place).
   void invalidate();
 
@@ -31,24 +111,25 @@ class FrameWriter {
   void write_farewell(int row, std::string& out);
 
  private:
+  void clear_screen(std::string& out);
+  void write_cells(const Frame& frame, bool full, std::string& out);
+  bool rewrite_gap(const Frame& frame, int column, int row, std::string& out);
+  void write_cell(const Frame& frame, int column, int row, std::string& out);
+  void place_cursor(const Frame& frame, std::string& out);
   void move_to(int column, int row, std::string& out);
   std::string move(int column, int row) const;
-  void set_attribute(std::uint8_t attribute, std::string& out);
+  void set_style(const CellStyle& style, std::string& out);
   void show_cursor(bool shown, std::string& out);
 
-  std::array<std::string, 8> background_;
-  std::array<std::string, 16> foreground_;
+  ColourDepth depth_;
 
   bool known_ = false;  // whether last_ is what the terminal shows
-  std::array<std::uint8_t, pc::text_bytes> last_{};
-  bool cursor_was_visible_ = false;
-  int cursor_was_column_ = 0;
-  int cursor_was_row_ = 0;
+  Frame last_{};
 
-  // The terminal's state as our output left it; -1 where it is not known.
+  // The terminal's state as our output left it; -1 or nothing where it is not known.
   int column_ = -1;
   int row_ = -1;
-  int attribute_ = -1;  // the attribute its SGR state shows; default_attribute after SGR 0
+  std::optional<CellStyle> style_;  // the default style after SGR 0
   int cursor_shown_ = -1;
 };
 

@@ -285,7 +285,7 @@ void TerminalSession::service(std::optional<pc::Nanos> deadline) {
     if (last_frame_ && !too_small_ &&
         (machine_->video.graphics_display()
              ? graphics_.differs(picture_, columns_, rows_, current_cell())
-             : writer_.differs(machine_->screen) ||
+             : writer_.differs(machine_->screen, machine_->font) ||
                    font_cells_.differs(machine_->screen, machine_->font, rows_)))
       wake = std::min(wake, *last_frame_ + frame_interval);
     if (const auto timeout = decoder_.timeout()) wake = std::min(wake, last_input_ + *timeout);
@@ -432,11 +432,11 @@ void TerminalSession::render(bool at_once) {
   }
   if (render_graphics(at_once)) return;
   const pc::TextScreen& screen = machine_->screen;
-  const bool cells_differ = writer_.differs(screen);
-  if (!cells_differ && !font_cells_.differs(screen, machine_->font, rows_)) return;
+  // Patterns a program loaded show as the stand-ins it gave for them, or as their pixels.
+  if (!writer_.differs(screen, machine_->font) && !font_cells_.differs(screen, machine_->font, rows_)) return;
   if (!at_once && last_frame_ && now() < *last_frame_ + frame_interval) return;
   std::string out;
-  writer_.write_frame(screen, out);
+  writer_.write_frame(screen, machine_->font, out);
   write_font_cells(out);
   send(out);
   last_frame_ = now();

@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""roaches on the pty host, measured against tmux and a bare terminal in the same harness.
+
+Usage: bench/roaches_bench.py [path/to/roaches] [throughput|idle|interrupt|all] [idle seconds]
+
+The harness is an 80 x 25 pseudo-terminal of this script that reads everything written to it at once,
+as a fast terminal would.
+
+throughput  a shell `cat`s 50 MB of text (lines of 79 printable characters): the time from the start to
+            the end of the run, straight in the harness, through an attached tmux client, and through
+            roaches (whose shell is the `cat`); three runs of each, the best and the median.
+idle        roaches 0 with the cockroaches walking and nothing else happening: the share of one core over
+            `idle seconds` (30 by default), from /proc/PID/stat and schedstat, with PRANKS_SOUND=off and
+            with sound on through SDL_AUDIODRIVER=dummy; and the resident memory (VmRSS, VmHWM).
+interrupt   with `yes` flooding the shell: the time from Ctrl-C to the settled prompt (the prompt drawn,
+            then 500 ms without output), through roaches, tmux and straight.
+"""
+import os
+import pty
+import select
+import shutil
+import signal
+import statistics
+import struct
+import sys
+import tempfile
+import termios
+import time
+import fcntl
+
+COLUMNS, ROWS = 80, 25
+TEXT_BYTES = 50 * 1000 * 1000
+RUNS = 3
+PROMPT = "SETTLED> "
+QUIET_S = 0.5
+
+
+def start(argv, env):
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execvpe(argv[0], argv, env)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+    return pid, fd
+
+
+def drain_until_exit(pid, fd):
+    """Reads everything until the child ends; returns its status."""
+    while True:
+        ready, _, _ = select.select([fd], [], [], 1.0)
+        if ready:
+            try:
+                if not os.read(fd, 1 << 16):
+                    break
+            except OSError:  # EIO: every writer closed the terminal
+                break
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done:
+            return status
+    return os.waitpid(pid, 0)[1]
+
+
+def read_for(fd, seconds):
+    end = time.monotonic() + seconds
+    out = b""
+    while (left := end - time.monotonic()) > 0:
+        ready, _, _ = select.select([fd], [], [], left)
+        if ready:
+            try:
+                out += os.read(fd, 1 << 16)
+            except OSError:
+                break
+    return out
+
+
+def base_environment(workdir):
+    env = dict(os.environ, TERM="xterm-256color", COLORTERM="truecolor", PRANKS_SOUND="off", PS1=PROMPT,
+               HOME=workdir)
+    env.pop("ENV", None)
+    env.pop("TMUX", None)
+    return env
+
+
+def tmux_config(workdir):
+    path = os.path.join(workdir, "tmux.conf")
+    with open(path, "w") as f:
+        f.write("set -s escape-time 0\nset -g status off\nset -g default-terminal tmux-256color\n")
+    return path
+
+
+def make_text(path):
+    line = (bytes(range(0x21, 0x7F)) * 2)[:79] + b"\n"
+    with open(path, "wb") as f:
+        lines = []
+        for k in range(TEXT_BYTES // len(line)):
+            shift = k % 79
+            lines.append(line[shift:79] + line[:shift] + b"\n")
+            if len(lines) == 10000:
+                f.write(b"".join(lines))
+                lines = []
+        f.write(b"".join(lines))
+
+
+def throughput(roaches, workdir):
+    text = os.path.join(workdir, "text")
+    make_text(text)
+    cat_shell = os.path.join(workdir, "cat-shell")
+    with open(cat_shell, "w") as f:
+        f.write(f"#!/bin/sh\nexec cat {text}\n")
+    os.chmod(cat_shell, 0o755)
+    config = tmux_config(workdir)
+    env = base_environment(workdir)
+    ways = {
+        "straight": (["cat", text], env),
+        "tmux": (["tmux", "-L", f"bench-{os.getpid()}", "-f", config, "new-session", "-x", str(COLUMNS), "-y",
+                  str(ROWS), f"cat {text}"], env),
+        "roaches": ([roaches, "600"], dict(env, SHELL=cat_shell)),
+    }
+    print(f"throughput: cat of {os.path.getsize(text) / 1e6:.0f} MB in an {COLUMNS} x {ROWS} terminal")
+    for name, (argv, environment) in ways.items():
+        times = []
+        for _ in range(RUNS):
+            started = time.monotonic()
+            pid, fd = start(argv, environment)
+            drain_until_exit(pid, fd)
+            times.append(time.monotonic() - started)
+            os.close(fd)
+        print(f"  {name:9s} best {min(times):6.3f} s  median {statistics.median(times):6.3f} s  "
+              f"({TEXT_BYTES / min(times) / 1e6:6.1f} MB/s)")
+
+
+def cpu_ns(pid):
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            continue
+    return total
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def memory_kb(pid):
+    values = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            key, _, rest = line.partition(":")
+            if key in ("VmRSS", "VmHWM"):
+                values[key] = int(rest.split()[0])
+    return values
+
+
+def idle(roaches, workdir, seconds):
+    env = base_environment(workdir)
+    configurations = {
+        "sound off": dict(env, SHELL="/bin/sh"),
+        "sound on, SDL_AUDIODRIVER=dummy": dict(env, SHELL="/bin/sh", PRANKS_SOUND="on", SDL_AUDIODRIVER="dummy"),
+    }
+    print(f"idle: roaches 0, cockroaches walking, nothing else, over {seconds:.0f} s")
+    for name, environment in configurations.items():
+        pid, fd = start([roaches, "0"], environment)
+        read_for(fd, 6.0)  # the banner, the prompt, the cockroaches out after at most 63 ticks
+        ticks, ns = cpu_ticks(pid), cpu_ns(pid)
+        shown = len(read_for(fd, seconds))
+        ticks, ns = cpu_ticks(pid) - ticks, cpu_ns(pid) - ns
+        memory = memory_kb(pid)
+        os.write(fd, b"exit\n")
+        drain_until_exit(pid, fd)
+        os.close(fd)
+        per_tick = 100.0 * ticks / os.sysconf("SC_CLK_TCK") / seconds
+        print(f"  {name:32s} {100.0 * ns / 1e9 / seconds:5.3f} % of a core ({per_tick:.2f} % in clock ticks), "
+              f"{shown / seconds / 1000:.1f} kB/s drawn, VmRSS {memory['VmRSS'] / 1024:.1f} MB "
+              f"(peak {memory['VmHWM'] / 1024:.1f} MB)")
+
+
+def settle_after_interrupt(fd):
+    """Ctrl-C, then the time to the last output before QUIET_S of quiet, once the prompt came."""
+    os.write(fd, b"\x03")
+    sent = time.monotonic()
+    seen = b""
+    prompt_at = None
+    last_output = sent
+    while True:
+        ready, _, _ = select.select([fd], [], [], QUIET_S)
+        if not ready:
+            if prompt_at is not None:
+                return last_output - sent
+            if time.monotonic() - sent > 10:
+                return float("nan")
+            continue
+        try:
+            data = os.read(fd, 1 << 16)
+        except OSError:
+            return float("nan")
+        last_output = time.monotonic()
+        seen = (seen + data)[-4096:]
+        if prompt_at is None and PROMPT.strip().encode() in seen:
+            prompt_at = last_output
+
+
+def interrupt(roaches, workdir):
+    config = tmux_config(workdir)
+    env = dict(base_environment(workdir), SHELL="/bin/sh")
+    ways = {
+        "roaches": [roaches, "600"],
+        "tmux": ["tmux", "-L", f"bench-{os.getpid()}", "-f", config, "new-session", "-x", str(COLUMNS), "-y",
+                 str(ROWS), "/bin/sh"],
+        "straight": ["/bin/sh"],
+    }
+    print("interrupt: `yes` for 2 s, then Ctrl-C; the time to the settled prompt")
+    for name, argv in ways.items():
+        times = []
+        for _ in range(RUNS):
+            pid, fd = start(argv, env)
+            read_for(fd, 1.0)
+            os.write(fd, b"yes\n")
+            read_for(fd, 2.0)
+            times.append(settle_after_interrupt(fd))
+            os.write(fd, b"exit\n")
+            read_for(fd, 0.5)
+            try:
+                os.kill(pid, signal.SIGHUP)
+            except ProcessLookupError:
+                pass
+            drain_until_exit(pid, fd)
+            os.close(fd)
+        print(f"  {name:9s} " + "  ".join(f"{t * 1000:6.0f} ms" for t in times))
+
+
+def main():
+    roaches = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release/main/roaches")
+    what = sys.argv[2] if len(sys.argv) > 2 else "all"
+    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30.0
+    if shutil.which("tmux") is None:
+        print("tmux is needed for the side-by-side figures", file=sys.stderr)
+        return 2
+    with tempfile.TemporaryDirectory(prefix="roaches-bench-") as workdir:
+        if what in ("throughput", "all"):
+            throughput(roaches, workdir)
+        if what in ("idle", "all"):
+            idle(roaches, workdir, seconds)
+        if what in ("interrupt", "all"):
+            interrupt(roaches, workdir)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

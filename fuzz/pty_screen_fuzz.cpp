@@ -1,0 +1,149 @@
+// libFuzzer target for the pty host's screen: any shell output, in any pieces, runs through libvterm into
+// the mirror, while a resident routine draws over the screen memory (and flips bit 0 of special codes,
+// as antennae do) and puts its cells back; every composite goes through the frame writer. Nothing may
+// crash or read out of bounds, the cells must be those of libvterm's own screen layer, and what the
+// routine covered must come back exactly.
+#include <vterm.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/pty/screen_mirror.h"
+#include "host/pty/shell_screen.h"
+#include "host/terminal/frame_writer.h"
+#include "pc/machine.h"
+#include "pc/virtual_clock.h"
+
+namespace {
+
+// The same output on libvterm's screen layer, the reference for the cells.
+class ReferenceScreen {
+ public:
+  ReferenceScreen() : vterm_(vterm_new(pc::text_rows, pc::text_columns)) {
+    vterm_set_utf8(vterm_, 1);
+    screen_ = vterm_obtain_screen(vterm_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~ReferenceScreen() { vterm_free(vterm_); }
+  ReferenceScreen(const ReferenceScreen&) = delete;
+  ReferenceScreen& operator=(const ReferenceScreen&) = delete;
+  void feed(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+
+  bool same(const host::ShellScreen& shell) const {
+    for (int row = 0; row < pc::text_rows; ++row)
+      for (int column = 0; column < pc::text_columns; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+        const host::FrameCell& ours = shell.cell(column, row);
+        const bool right_half = cell.chars[0] == static_cast<std::uint32_t>(-1);
+        if (right_half != (ours.width == host::CellWidth::wide_right)) return false;
+        if (right_half) continue;
+        for (std::size_t i = 0; i < host::FrameCell::max_characters; ++i) {
+          if (cell.chars[i] != ours.text[i]) return false;
+          if (cell.chars[i] == 0) break;
+        }
+        if ((cell.width == 2) != (ours.width == host::CellWidth::wide_left)) return false;
+        if ((cell.attrs.bold != 0) != ours.style.bold || (cell.attrs.italic != 0) != ours.style.italic ||
+            (cell.attrs.underline != 0) != ours.style.underline ||
+            (cell.attrs.blink != 0) != ours.style.blink || (cell.attrs.reverse != 0) != ours.style.inverse)
+          return false;
+        if (!same_colour(cell.fg, ours.style.foreground) || !same_colour(cell.bg, ours.style.background))
+          return false;
+      }
+    return true;
+  }
+
+ private:
+  static bool same_colour(const VTermColor& colour, const host::CellColour& ours) {
+    if ((colour.type & VTERM_COLOR_DEFAULT_MASK) != 0)
+      return ours.kind == host::CellColour::Kind::terminal_default;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) return ours == host::CellColour::indexed(colour.indexed.idx);
+    return ours == host::CellColour::direct({colour.rgb.red, colour.rgb.green, colour.rgb.blue});
+  }
+
+  VTerm* vterm_;
+  VTermScreen* screen_;
+};
+
+struct Saved {
+  int column = 0;
+  int row = 0;
+  pc::Cell cell;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  // The first byte chooses the piece length, the second where the routine walks; the rest is output.
+  const std::size_t piece = 8 + data[0];
+  unsigned walk = data[1];
+  std::string_view output(reinterpret_cast<const char*>(data + 2), size - 2);
+
+  std::string error;
+  const std::unique_ptr<host::ShellScreen> shell = host::ShellScreen::create(error);
+  if (!shell) __builtin_trap();
+  pc::VirtualClock clock;
+  pc::Machine machine(clock);
+  host::ScreenMirror mirror;
+  host::FrameWriter writer(host::ColourDepth::direct);
+  ReferenceScreen reference;
+  const std::array<std::uint8_t, 32> bits{0x18, 0x3C};
+  const char32_t stand_ins[] = {U'▲', U'█'};
+  machine.font.load_user_patterns(0x01, 2, 16, bits, stand_ins);
+  if (walk & 1) machine.screen.video_mode = 7;
+
+  const auto take = [&] {
+    shell->take_changes([&](int column, int row, const host::FrameCell& cell) {
+      mirror.set(column, row, cell, machine.screen);
+    });
+    std::string replies = shell->take_replies();
+    (void)shell->take_bells();
+  };
+  take();
+  std::string out;
+  while (!output.empty()) {
+    const std::string_view chunk = output.substr(0, piece);
+    output.remove_prefix(chunk.size());
+    shell->feed(chunk);
+    take();
+    reference.feed(chunk);
+    if (!reference.same(*shell)) __builtin_trap();
+
+    // The routine's step: three cells in a row, brown over each cell's background, unless special.
+    walk = walk * 75 + 74;
+    const int column = static_cast<int>(walk % pc::text_columns);
+    const int row = static_cast<int>((walk / pc::text_columns) % pc::text_rows);
+    const host::Frame before = mirror.compose(machine.screen, machine.font);
+    std::vector<Saved> saved;
+    for (int i = 0; i < 3 && column + i < pc::text_columns; ++i) {
+      const pc::Cell under = machine.screen.cell(column + i, row);
+      if (under.character < 30 || under.character >= 248) {
+        machine.screen.set_cell(column + i, row,
+                                {static_cast<std::uint8_t>(under.character ^ 1), under.attribute});
+        saved.push_back({column + i, row, under});
+        continue;
+      }
+      saved.push_back({column + i, row, under});
+      machine.screen.set_cell(column + i, row,
+                              {static_cast<std::uint8_t>(0x01 + i % 2),
+                               static_cast<std::uint8_t>((under.attribute & 0xF0) | 0x06)});
+    }
+    host::Frame drawn = mirror.compose(machine.screen, machine.font);
+    drawn.cursor_visible = shell->cursor_visible();
+    drawn.cursor_column = shell->cursor_column();
+    drawn.cursor_row = shell->cursor_row();
+    out.clear();
+    writer.write_frame(drawn, out);
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+      machine.screen.set_cell(it->column, it->row, it->cell);
+    if (mirror.compose(machine.screen, machine.font) != before) __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,35 @@
+// The pty host, for a resident program: the program runs first on the machine (it prints its banner and
+// installs its tick handler, then returns), and then the user's shell runs in a pseudo-terminal of
+// 80 x 25 under it. The shell's screen is mirrored into the machine's screen memory, where the resident
+// routine finds it; the user's terminal shows the shell's cells exactly and the routine's cells where it
+// drew; input goes to the shell untouched. The run ends when the shell does, with its exit status.
+#pragma once
+
+#include <functional>
+
+#include "host/common/host.h"
+#include "host/common/settings.h"
+#include "pc/machine.h"
+
+namespace host {
+
+class PtyHost : public Host {
+ public:
+  // Takes the colour depth (PRANKS_COLOURS) from the settings.
+  explicit PtyHost(const Settings& settings);
+
+  // Returns the shell's exit status (128 + n for a shell that signal n killed), or the program's exit
+  // code when it does not return 0 (and then no shell runs); 2 with a message on stderr when standard
+  // input or output is not a terminal, or the shell, the pseudo-terminal or libvterm cannot be had,
+  // with the terminal untouched.
+  int run(const Program& program) override;
+
+  // Called on every way out, while the machine still exists: what the program left attached to it
+  // (a resident routine's sound) lives through the whole shell session and goes here.
+  std::function<void()> on_power_off;
+
+ private:
+  Settings settings_;
+};
+
+}  // namespace host

@@ -1,0 +1,46 @@
+// The user's shell on a pseudo-terminal of 80 x 25 of its own: a new session whose controlling terminal
+// is the pseudo-terminal, so that its job control works as in any terminal.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace host {
+
+// $SHELL where it is set, else the login shell of the user in the password database, else /bin/sh.
+std::string user_shell();
+
+class ShellProcess {
+ public:
+  // Starts `shell` with TERM=xterm-256color and COLORTERM=truecolor, the terminal modes `modes` and
+  // 80 x 25 cells; nothing, with a message in `error` naming what failed, when it cannot.
+  static std::unique_ptr<ShellProcess> start(const std::string& shell, const termios& modes,
+                                             std::string& error);
+  // A shell that still runs gets SIGHUP, as from a terminal that hangs up, and is waited for.
+  ~ShellProcess();
+  ShellProcess(const ShellProcess&) = delete;
+  ShellProcess& operator=(const ShellProcess&) = delete;
+
+  // The pseudo-terminal's master side, non-blocking.
+  int master_fd() const { return master_; }
+  pid_t pid() const { return pid_; }
+
+  // The shell's exit status once it has ended (128 + n for a shell that signal n killed); nothing while
+  // it runs.
+  std::optional<int> exit_status();
+  // Sends `signal_number` to the shell's process group and to the pseudo-terminal's foreground job.
+  void signal(int signal_number);
+
+ private:
+  ShellProcess(int master, pid_t pid) : master_(master), pid_(pid) {}
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+}  // namespace host

@@ -1,0 +1,286 @@
+// The pty host end to end: the test plays the user's terminal (a pseudo-terminal whose output runs on a
+// reference terminal, libvterm), the host runs in a session of its own with a real shell (/bin/sh)
+// under it. Every wait is for something on the screen or for the host's end, each bounded; none sleeps.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "reference_terminal.h"
+
+namespace {
+
+using pty_test::ReferenceTerminal;
+using pty_test::rgb;
+using pty_test::ShownColour;
+
+constexpr auto patience = std::chrono::seconds(20);  // a bound against hangs, not a timing
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+class HostRun {
+ public:
+  // `erase`: the user's erase character, set on the terminal before the host starts.
+  explicit HostRun(const Environment& environment = {}, unsigned short columns = 80, unsigned short rows = 25,
+                   cc_t erase = 0x7F) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const std::string slave_name = ptsname(master_);
+    winsize size{rows, columns, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+    slave_ = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    tcgetattr(slave_, &before_);
+    before_.c_cc[VERASE] = erase;
+    tcsetattr(slave_, TCSANOW, &before_);
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0) return;
+    host_ = fork();
+    if (host_ == 0) {
+      setsid();
+      const int tty = open(slave_name.c_str(), O_RDWR);  // the controlling terminal
+      dup2(tty, STDIN_FILENO);
+      dup2(tty, STDOUT_FILENO);
+      dup2(errors[1], STDERR_FILENO);
+      setenv("SHELL", "/bin/sh", 1);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("COLORTERM", "truecolor", 1);
+      setenv("PS1", "$ ", 1);
+      unsetenv("ENV");
+      for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+      execl(PTY_HOST_RUNNER, PTY_HOST_RUNNER, nullptr);
+      _exit(126);
+    }
+    close(errors[1]);
+    errors_ = errors[0];
+    fcntl(errors_, F_SETFL, O_NONBLOCK);
+  }
+
+  ~HostRun() {
+    if (host_ > 0 && !ended_) {
+      kill(host_, SIGKILL);
+      waitpid(host_, nullptr, 0);
+    }
+    for (const int fd : {master_, slave_, errors_})
+      if (fd >= 0) close(fd);
+  }
+
+  // Reads the host's output until `shown` holds for the reference terminal.
+  bool wait_for(const std::function<bool(const ReferenceTerminal&)>& shown) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!shown(terminal_)) {
+      if (std::chrono::steady_clock::now() >= deadline || !read_some(200)) return false;
+    }
+    return true;
+  }
+  bool wait_for_text(std::string_view text) {
+    return wait_for([&](const ReferenceTerminal& t) { return row_with(t, text) >= 0; });
+  }
+  static int row_with(const ReferenceTerminal& t, std::string_view text) {
+    for (int row = 0; row < 25; ++row)
+      if (t.row_ascii(row).find(text) != std::string::npos) return row;
+    return -1;
+  }
+
+  void send(std::string_view bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  void resize(unsigned short columns, unsigned short rows) {
+    winsize size{rows, columns, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  void hang_up() {
+    close(master_);
+    master_ = -1;
+  }
+
+  // The host's exit code, reading its output meanwhile; -1 when it did not end or died of a signal.
+  int exit_code() {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    int status = 0;
+    while (waitpid(host_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      if (master_ < 0 || !read_some(20)) {
+        pollfd none{-1, 0, 0};
+        poll(&none, 1, 20);
+      }
+    }
+    ended_ = true;
+    while (master_ >= 0 && read_some(0)) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string errors() {
+    std::string text;
+    char buffer[1024];
+    ssize_t n = 0;
+    while ((n = ::read(errors_, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+  }
+  bool settings_as_before() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
+           now.c_cflag == before_.c_cflag && now.c_lflag == before_.c_lflag &&
+           std::memcmp(now.c_cc, before_.c_cc, sizeof now.c_cc) == 0;
+  }
+  const ReferenceTerminal& terminal() const { return terminal_; }
+  const std::string& output() const { return output_; }
+
+ private:
+  bool read_some(int timeout_ms) {
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, timeout_ms) != 1) return timeout_ms > 0;
+    char buffer[1 << 16];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    output_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  int errors_ = -1;
+  pid_t host_ = -1;
+  bool ended_ = false;
+  termios before_{};
+  ReferenceTerminal terminal_{100, 30};
+  std::string output_;
+};
+
+bool has_cell(const ReferenceTerminal& t, char32_t c, ShownColour foreground) {
+  for (int row = 0; row < 25; ++row)
+    for (int column = 0; column < 80; ++column) {
+      const auto cell = t.cell(column, row);
+      if (cell.text == std::u32string(1, c) && cell.foreground == foreground) return true;
+    }
+  return false;
+}
+
+TEST(PtyHost, TheBannerThenTheShellWhoseOutputArrivesExactly) {
+  HostRun run;
+  ASSERT_TRUE(run.wait_for([](const ReferenceTerminal& t) { return t.row_ascii(1).starts_with("$ "); }))
+      << run.terminal().row_ascii(0) << '|' << run.terminal().row_ascii(1) << '|' << run.errors();
+  EXPECT_TRUE(run.terminal().row_ascii(0).starts_with("RESIDENT READY"));
+  EXPECT_EQ(run.terminal().cell(0, 0).foreground, rgb(0xFFFF55));  // attribute 1Eh
+  EXPECT_EQ(run.terminal().cell(0, 0).background, rgb(0x0000AA));
+  run.send("echo pr$((6*7))nks\r");
+  EXPECT_TRUE(run.wait_for_text("pr42nks"));
+  run.send("printf '\\033[38;2;1;2;3mX\\033[0m\\n'\r");
+  EXPECT_TRUE(run.wait_for([](const ReferenceTerminal& t) { return has_cell(t, U'X', rgb(0x010203)); }));
+  run.send("exit 3\r");
+  EXPECT_EQ(run.exit_code(), 3);
+  EXPECT_TRUE(run.settings_as_before());
+  EXPECT_TRUE(run.terminal().cursor_visible());
+}
+
+TEST(PtyHost, TheResidentRoutineDrawsOverTheExactBackground) {
+  HostRun run(Environment{{"PTY_TEST_DRAW", "1"}});
+  EXPECT_TRUE(run.wait_for([](const ReferenceTerminal& t) {
+    const auto cell = t.cell(5, 0);
+    return cell.text == U"◆" && cell.foreground == rgb(0xAA5500) && cell.background == rgb(0x0000AA);
+  })) << run.terminal().row_ascii(0);
+  EXPECT_EQ(run.terminal().cell(4, 0).text, U"D");
+  run.send("exit\r");
+  EXPECT_EQ(run.exit_code(), 0);
+}
+
+TEST(PtyHost, TheShellStartsWithTheUsersTerminalModes) {
+  HostRun run(Environment{}, 80, 25, 0x08);  // erase on Ctrl-H, which raw mode would not show
+  ASSERT_TRUE(run.wait_for_text("$ "));
+  // Cooked, as the user had it (raw mode has none of these), with the user's own erase character.
+  run.send("stty -a | tr ' ;' '\\n\\n' | grep -cx -e icanon -e isig -e echo -e '\\^H'\r");
+  EXPECT_TRUE(run.wait_for([](const ReferenceTerminal& t) { return t.row_ascii(2).starts_with("4"); }))
+      << run.terminal().row_ascii(2);
+  run.send("exit\r");
+  EXPECT_EQ(run.exit_code(), 0);
+}
+
+TEST(PtyHost, TheModesAProgramChoosesForItsInputPassOnAndGoBack) {
+  HostRun run;
+  ASSERT_TRUE(run.wait_for_text("$ "));
+  run.send("printf '\\033[?2004h\\033[?1h'; echo on$((1+1))\r");
+  ASSERT_TRUE(run.wait_for_text("on2"));
+  const std::size_t on = run.output().find("\x1b[?1h\x1b[?2004h");
+  EXPECT_NE(on, std::string::npos);
+  run.send("exit\r");
+  EXPECT_EQ(run.exit_code(), 0);
+  EXPECT_NE(run.output().find("\x1b[?1l\x1b[?2004l", on), std::string::npos);
+}
+
+TEST(PtyHost, EndsWithTheShellsStatus) {
+  {
+    HostRun run;
+    ASSERT_TRUE(run.wait_for_text("$ "));
+    run.send("kill -9 $$\r");
+    EXPECT_EQ(run.exit_code(), 128 + 9);
+    EXPECT_TRUE(run.settings_as_before());
+  }
+  {
+    HostRun run;  // the user's terminal hangs up: so does the shell's
+    ASSERT_TRUE(run.wait_for_text("$ "));
+    run.hang_up();
+    EXPECT_EQ(run.exit_code(), 128 + SIGHUP);
+  }
+}
+
+TEST(PtyHost, CtrlCReachesTheShellUnderAFlood) {
+  HostRun run;
+  ASSERT_TRUE(run.wait_for_text("$ "));
+  run.send("yes flood\r");
+  ASSERT_TRUE(run.wait_for([](const ReferenceTerminal& t) { return t.row_ascii(20).starts_with("flood"); }));
+  run.send("\x03");
+  run.send("echo calm$((1+1))\r");
+  EXPECT_TRUE(run.wait_for_text("calm2"));
+  run.send("exit\r");
+  EXPECT_EQ(run.exit_code(), 0);
+}
+
+TEST(PtyHost, JobControlWorksInTheShell) {
+  HostRun run;
+  ASSERT_TRUE(run.wait_for_text("$ "));
+  // The job prints once it is the terminal's foreground job, so that Ctrl-Z reaches it and not the shell.
+  run.send("sh -c 'echo start$((1+1)); exec sleep 60'\r");
+  ASSERT_TRUE(run.wait_for_text("start2"));
+  run.send("\x1a");  // Ctrl-Z
+  EXPECT_TRUE(run.wait_for_text("Stopped"));
+  // Once the shell has reported the job's end it has no stopped jobs to warn of at the exit.
+  run.send("kill -9 %1; echo gone$((2+2))\r");
+  ASSERT_TRUE(run.wait_for_text("gone4"));
+  run.send("jobs\r");
+  EXPECT_TRUE(run.wait_for_text("Killed"));
+  run.send("exit\r");
+  EXPECT_EQ(run.exit_code(), 0);
+}
+
+TEST(PtyHost, ASmallTerminalShowsTheMessageUntilItGrows) {
+  HostRun run(Environment{}, 60, 20);
+  ASSERT_TRUE(run.wait_for_text("make it larger"));
+  run.resize(80, 25);
+  EXPECT_TRUE(
+      run.wait_for([](const ReferenceTerminal& t) { return t.row_ascii(0).starts_with("RESIDENT READY"); }));
+  run.send("exit 4\r");
+  EXPECT_EQ(run.exit_code(), 4);
+}
+
+TEST(PtyHost, WithoutAShellAClearMessageAndTheTerminalUntouched) {
+  HostRun run(Environment{{"SHELL", "/nonexistent/shell"}});
+  EXPECT_EQ(run.exit_code(), 2);
+  EXPECT_NE(run.errors().find("/nonexistent/shell"), std::string::npos);
+  EXPECT_EQ(run.output(), "");
+  EXPECT_TRUE(run.settings_as_before());
+}
+
+}  // namespace
