@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/terminal/control_sequences.h"
+#include "host/terminal/size_message.h"
 #include "pc/cp866.h"
 
 namespace host {
@@ -33,29 +34,6 @@ static_assert(longest_off_sequence <= TerminalGuard::off_sequence_capacity);
 std::string window_size_request(TerminalSession::Size size) {
   return std::string(control::window_size_lead) + std::to_string(size.rows) + ';' +
          std::to_string(size.columns) + control::window_size_final;
-}
-
-// Words over lines of at most `width` characters; a word longer than a line is cut.
-std::vector<std::string> wrapped(std::string_view text, int width) {
-  const auto limit = static_cast<std::size_t>(std::max(width, 1));
-  std::vector<std::string> lines(1);
-  while (!text.empty()) {
-    const std::size_t space = text.find(' ');
-    std::string_view word = text.substr(0, space);
-    text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
-    while (!word.empty()) {
-      std::string& line = lines.back();
-      const std::size_t room = line.empty() ? limit : limit - std::min(limit, line.size() + 1);
-      if (word.size() <= room || (line.empty() && room > 0)) {
-        if (!line.empty()) line += ' ';
-        const std::size_t take = std::min(word.size(), room);
-        line += word.substr(0, take);
-        word.remove_prefix(take);
-      }
-      if (!word.empty()) lines.emplace_back();
-    }
-  }
-  return lines;
 }
 
 // What a character shows as text: the picture a program gave for a pattern it loaded, else the
@@ -504,30 +482,7 @@ bool TerminalSession::render_graphics(bool at_once) {
 }
 
 void TerminalSession::show_size_message() {
-  const std::string size = std::to_string(columns_) + " x " + std::to_string(rows_);
-  // From the fullest to the shortest: the first whose lines fit the terminal is shown.
-  const std::array<std::string, 3> texts = {
-      "This program shows an 80 x 25 screen, and this terminal is " + size +
-          ". Please make it larger: the screen shows as soon as it fits, and keys typed meanwhile are kept.",
-      "This terminal is " + size + "; the program needs 80 x 25. Please make it larger.",
-      "Needs 80 x 25, not " + size + "."};
-  std::vector<std::string> lines;
-  for (const std::string& text : texts) {
-    lines = wrapped(text, columns_);
-    if (static_cast<int>(lines.size()) <= rows_) break;
-  }
-  // Never more lines than rows: a line feed on the last row would scroll the message away.
-  lines.resize(std::min(lines.size(), static_cast<std::size_t>(std::max(rows_, 1))));
-  std::string out(control::begin_synchronized);
-  out += control::reset_attributes;
-  out += control::hide_cursor;
-  out += control::cursor_home;
-  out += control::erase_screen;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += "\r\n";
-    out += lines[i];
-  }
-  out += control::end_synchronized;
+  const std::string out = size_message(columns_, rows_, "keys typed meanwhile are kept");
   send(out);
   message_shown_ = true;
   writer_.invalidate();

@@ -1,0 +1,14 @@
+// The message a terminal smaller than the PC's 80 x 25 screen shows until it grows: the terminal hosts'
+// common words, fitted to whatever size the terminal has, down to 10 x 5.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// The output that clears the terminal and shows the message for a terminal of `columns` x `rows`.
+// `meanwhile` says what goes on while it waits ("keys typed meanwhile are kept").
+std::string size_message(int columns, int rows, std::string_view meanwhile);
+
+}  // namespace host
