@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "host/terminal/control_sequences.h"
+#include "host/terminal/size_message.h"
 
 namespace host {
 
@@ -57,28 +58,6 @@ bool take_device_attributes(std::string& bytes) {
     }
   }
   return false;
-}
-
-// Words over lines of at most `width` characters.
-std::string wrapped(std::string_view text, int width) {
-  std::string out;
-  int line = 0;
-  while (!text.empty()) {
-    const std::size_t space = text.find(' ');
-    const std::string_view word = text.substr(0, space);
-    text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
-    const int length = static_cast<int>(word.size());
-    if (line > 0 && line + 1 + length > width) {
-      out += "\r\n";
-      line = 0;
-    } else if (line > 0) {
-      out += ' ';
-      ++line;
-    }
-    out += word;
-    line += length;
-  }
-  return out;
 }
 
 }  // namespace
@@ -448,17 +427,7 @@ void PtySession::render(bool at_once) {
 }
 
 void PtySession::show_size_message() {
-  const std::string text = "This program shows an 80 x 25 screen, and this terminal is " +
-                           std::to_string(columns_) + " x " + std::to_string(rows_) +
-                           ". Please make it larger: the screen shows as soon as it fits, and the shell "
-                           "goes on meanwhile.";
-  std::string out(control::begin_synchronized);
-  out += control::reset_attributes;
-  out += control::hide_cursor;
-  out += control::cursor_home;
-  out += control::erase_screen;
-  out += wrapped(text, std::max(columns_, 20));
-  out += control::end_synchronized;
+  const std::string out = size_message(columns_, rows_, "the shell goes on meanwhile");
   send(out);
   message_shown_ = true;
   writer_.invalidate();
