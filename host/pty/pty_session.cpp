@@ -61,8 +61,8 @@ bool take_device_attributes(std::string& bytes) {
   return false;
 }
 
-// The RGB of the background a composite cell shows, where it is known: the terminal's own default
-// colours are not.
+// The RGB of the background a composite cell shows, where it is known: the terminal's first 16 colours
+// taken as the usual ANSI ones, its default colours not known at all.
 std::optional<pc::Rgb> shown_background(const CellStyle& style) {
   const CellColour& colour = style.inverse ? style.foreground : style.background;
   switch (colour.kind) {
