@@ -54,7 +54,8 @@ int PtyHost::run(const Program& program) {
         "PRANKS_HOST=headless)");
   Descriptor tty{::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)};
   if (tty.fd < 0) return fail(std::string("cannot open /dev/tty: ") + std::strerror(errno));
-  const TerminalCapabilities capabilities = read_terminal_capabilities(tty.fd, settings_.colours);
+  const TerminalCapabilities capabilities =
+      read_terminal_capabilities(tty.fd, settings_.colours, settings_.graphics);
   if (!capabilities.cursor_addressing) {
     const char* term = std::getenv("TERM");
     return fail(std::string("this terminal (TERM=") + (term ? term : "") +
@@ -74,7 +75,7 @@ int PtyHost::run(const Program& program) {
 
   TerminalGuard guard(tty.fd);
   if (!guard.ok()) return fail(std::string("cannot read the settings of /dev/tty: ") + std::strerror(errno));
-  PtySession session(tty.fd, guard, capabilities.depth, capabilities.ask_direct_colour, *screen, *shell);
+  PtySession session(tty.fd, guard, capabilities, *screen, *shell);
   pc::Machine machine(session);
   const PowerOffCall power_off{on_power_off};
   machine.set_time_of_day_at_power_on(local_time_of_day());

@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/terminal/colours.h"
 #include "host/terminal/control_sequences.h"
+#include "host/terminal/graphics_layout.h"
 #include "host/terminal/size_message.h"
 
 namespace host {
@@ -60,16 +62,35 @@ bool take_device_attributes(std::string& bytes) {
   return false;
 }
 
+// The RGB of the background a composite cell shows, where it is known: the terminal's first 16 colours
+// taken as the usual ANSI ones, its default colours not known at all.
+std::optional<pc::Rgb> shown_background(const CellStyle& style) {
+  const CellColour& colour = style.inverse ? style.foreground : style.background;
+  switch (colour.kind) {
+    case CellColour::Kind::rgb:
+      return colour.rgb;
+    case CellColour::Kind::indexed:
+      return colour.index < 16 ? ansi_colours[colour.index] : xterm_palette_colour(colour.index);
+    case CellColour::Kind::terminal_default:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-PtySession::PtySession(int tty_fd, TerminalGuard& guard, ColourDepth depth, bool ask_direct_colour,
+PtySession::PtySession(int tty_fd, TerminalGuard& guard, const TerminalCapabilities& capabilities,
                        ShellScreen& screen, ShellProcess& shell)
     : fd_(tty_fd),
       guard_(guard),
       screen_(screen),
       shell_(shell),
-      writer_(depth),
-      ask_direct_colour_(ask_direct_colour) {
+      writer_(capabilities.depth),
+      depth_(capabilities.depth),
+      ask_direct_colour_(capabilities.ask_direct_colour),
+      graphics_setting_(capabilities.graphics),
+      parses_strings_(capabilities.parses_strings),
+      multiplexer_(capabilities.multiplexer) {
   if (pipe2(child_pipe.data(), O_NONBLOCK | O_CLOEXEC) == 0) {
     struct sigaction action {};
     action.sa_handler = on_child;
@@ -132,19 +153,27 @@ void PtySession::take_terminal() {
   if (!guard_.take())
     throw pc::PowerOff(2, std::string("pty: cannot switch /dev/tty to raw mode: ") + std::strerror(errno));
   update_off_sequence();
-  if (ask_direct_colour_) ask_direct_colour();
+  if (!asked_) ask_questions();
   // The modes that a program in the shell chose go on again with the terminal.
   send(input_modes_.on_sequences());
-  writer_.invalidate();
+  invalidate_screen();
   message_shown_ = false;
   dirty_ = true;
   read_size();
 }
 
-void PtySession::ask_direct_colour() {
-  ask_direct_colour_ = false;  // once a run
+void PtySession::ask_questions() {
+  asked_ = true;  // once a run
+  std::string questions;
+  if (ask_direct_colour_) questions += control::query_direct_colour;
+  questions += graphics_questions(graphics_setting_, parses_strings_);
+  // Sixel is told by DA1 alone; a setting that rules pictures out leaves only the colour question.
+  if (questions.empty() && graphics_setting_ != GraphicsSetting::ask) {
+    graphics_choice_ = choose_graphics(graphics_setting_, graphics_answers_, multiplexer_);
+    font_cells_ = FontCellPainter(graphics_choice_, depth_);
+    return;
+  }
   replies_.expect();
-  std::string questions(control::query_direct_colour);
   questions += control::query_device_attributes;
   send(questions);
   // The answer to the device attributes, asked last, ends the round trip; what the user typed
@@ -168,12 +197,23 @@ void PtySession::ask_direct_colour() {
   typed += replies_.release();
   to_shell_ += typed;
   for (const std::string& answer : replies_.take_answers())
-    if (shows_direct_colour(answer, control::probe_red, control::probe_green, control::probe_blue))
-      writer_ = FrameWriter(ColourDepth::direct);
+    if (ask_direct_colour_ &&
+        shows_direct_colour(answer, control::probe_red, control::probe_green, control::probe_blue)) {
+      depth_ = ColourDepth::direct;
+      writer_ = FrameWriter(depth_);
+    }
+  for (const TerminalAnswer& answer : replies_.take_other_answers())
+    note_graphics_answer(answer, graphics_answers_);
+  graphics_choice_ = choose_graphics(graphics_setting_, graphics_answers_, multiplexer_);
+  font_cells_ = FontCellPainter(graphics_choice_, depth_);
 }
 
 void PtySession::give_back_terminal() {
-  guard_.give_back(terminal_gone_ ? std::string{} : farewell_output());
+  std::string out;
+  // kitty's images lie over the text: the user's shell must not be hidden under them meanwhile.
+  if (graphics_choice_.protocol == GraphicsProtocol::kitty) out = control::kitty_delete_all_images;
+  guard_.give_back(terminal_gone_ ? std::string{} : out + farewell_output());
+  font_cells_.invalidate();
 }
 
 void PtySession::suspend(bool forward) {
@@ -244,6 +284,12 @@ int PtySession::run() {
 void PtySession::finish() {
   if (machine_ == nullptr || !guard_.taken()) return;
   if (!terminal_gone_ && !too_small_) {
+    if (graphics_choice_.font_cells == FontCells::pixels) {
+      // The last frame is text alone, drawn whole over a cleared screen that takes any sixel away: no
+      // picture of ours stays on the user's terminal.
+      font_cells_ = FontCellPainter({GraphicsProtocol::symbols, FontCells::stand_ins}, depth_);
+      writer_.invalidate();
+    }
     dirty_ = true;
     render(true);
   }
@@ -265,7 +311,7 @@ void PtySession::handle_signals(bool forward) {
       // Perhaps after such a stop in the foreground: the user's shell may have set its own modes and
       // drawn, so everything is drawn again.
       guard_.keep_raw();
-      writer_.invalidate();
+      invalidate_screen();
       message_shown_ = false;
       dirty_ = true;
     }
@@ -391,6 +437,11 @@ void PtySession::read_size() {
   if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     rows = size.ws_row;
     columns = size.ws_col;
+    // Terminals that keep their window reports to themselves (xterm by default) may still tell the
+    // kernel their pixels.
+    window_cell_.reset();
+    if (size.ws_xpixel >= size.ws_col && size.ws_ypixel >= size.ws_row)
+      window_cell_ = CellSize{size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
   }
   if (size_known_ && rows == rows_ && columns == columns_) return;
   size_known_ = true;
@@ -398,7 +449,7 @@ void PtySession::read_size() {
   columns_ = columns;
   too_small_ = rows_ < pc::text_rows || columns_ < pc::text_columns;
   // Terminals reflow or clip their contents when resized: draw the screen (or the message) anew.
-  writer_.invalidate();
+  invalidate_screen();
   message_shown_ = false;
   dirty_ = true;
 }
@@ -419,6 +470,7 @@ void PtySession::render(bool at_once) {
   if (bell_) out += '\a';
   bell_ = false;
   writer_.write_frame(frame, out);
+  write_font_cells(frame, out);
   dirty_ = false;
   last_frame_ = now();
   if (out.empty()) return;
@@ -426,11 +478,45 @@ void PtySession::render(bool at_once) {
   guard_.set_farewell_row(frame.cursor_row);
 }
 
+void PtySession::write_font_cells(const Frame& frame, std::string& out) {
+  const pc::TextScreen& memory = machine_->screen;
+  CellBackdrops backdrops;
+  for (int row = 0; row < pc::text_rows; ++row)
+    for (int column = 0; column < pc::text_columns; ++column) {
+      CellBackdrop& backdrop = backdrops[static_cast<std::size_t>(row * pc::text_columns + column)];
+      backdrop.program_drawn = mirror_.drawn(memory, column, row);
+      if (backdrop.program_drawn) backdrop.background = shown_background(frame.at(column, row).style);
+    }
+  std::string cells;
+  font_cells_.write(memory, machine_->font, rows_, current_cell(), cells, &backdrops);
+  if (cells.empty()) return;
+  // Inside the frame's synchronized output, or in brackets of their own.
+  if (out.ends_with(control::end_synchronized)) {
+    out.resize(out.size() - control::end_synchronized.size());
+  } else {
+    out += control::begin_synchronized;
+  }
+  out += cells;
+  out += control::end_synchronized;
+}
+
+CellSize PtySession::current_cell() const {
+  if (graphics_answers_.cell_width_px > 0 && graphics_answers_.cell_height_px > 0)
+    return {graphics_answers_.cell_width_px, graphics_answers_.cell_height_px};
+  if (window_cell_) return *window_cell_;
+  return cell_size(graphics_answers_, columns_, rows_).value_or(assumed_cell);
+}
+
+void PtySession::invalidate_screen() {
+  writer_.invalidate();
+  font_cells_.invalidate();
+}
+
 void PtySession::show_size_message() {
   const std::string out = size_message(columns_, rows_, "the shell goes on meanwhile");
   send(out);
   message_shown_ = true;
-  writer_.invalidate();
+  invalidate_screen();
   guard_.set_farewell_row(std::min(rows_, pc::text_rows) - 1);
 }
 

@@ -16,8 +16,11 @@
 #include "host/pty/shell_output_reader.h"
 #include "host/pty/shell_process.h"
 #include "host/pty/shell_screen.h"
+#include "host/terminal/font_cells.h"
 #include "host/terminal/frame_writer.h"
+#include "host/terminal/graphics_protocol.h"
 #include "host/terminal/status_reply.h"
+#include "host/terminal/terminal_capabilities.h"
 #include "host/terminal/terminal_guard.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -36,11 +39,12 @@ class PtySession final : public pc::Clock {
   // How often a job in the background looks whether it is in the foreground again.
   static constexpr std::chrono::milliseconds background_check_interval{200};
 
-  // How long the question for 24-bit colour may take, once a run.
+  // How long the start-up questions may take, once a run.
   static constexpr std::chrono::milliseconds question_timeout{100};
 
-  // With `ask_direct_colour`, the terminal is asked whether it keeps RGB colours when first taken.
-  PtySession(int tty_fd, TerminalGuard& guard, ColourDepth depth, bool ask_direct_colour, ShellScreen& screen,
+  // The terminal is asked, when first taken, whether it keeps RGB colours (where `capabilities` say it
+  // is to be asked) and how it shows pixels (where the graphics setting asks or forces pictures).
+  PtySession(int tty_fd, TerminalGuard& guard, const TerminalCapabilities& capabilities, ShellScreen& screen,
              ShellProcess& shell);
   ~PtySession() override;
   PtySession(const PtySession&) = delete;
@@ -66,7 +70,7 @@ class PtySession final : public pc::Clock {
  private:
   void acquire_terminal(bool forward);
   void take_terminal();
-  void ask_direct_colour();
+  void ask_questions();
   void give_back_terminal();
   void suspend(bool forward);
   void end_signal(int signal, bool forward);
@@ -82,6 +86,9 @@ class PtySession final : public pc::Clock {
   void pass_input_modes();
   void read_size();
   void render(bool at_once);
+  void write_font_cells(const Frame& frame, std::string& out);
+  CellSize current_cell() const;
+  void invalidate_screen();
   void show_size_message();
   void send(std::string_view bytes);
   pc::Nanos next_tick_time() const;
@@ -93,8 +100,17 @@ class PtySession final : public pc::Clock {
   FrameWriter writer_;
   ScreenMirror mirror_;
   InputModes input_modes_;
+  ColourDepth depth_;
   bool ask_direct_colour_;
+  GraphicsSetting graphics_setting_;
+  bool parses_strings_;
+  bool multiplexer_;
+  bool asked_ = false;
   StatusReplyFilter replies_;
+  GraphicsAnswers graphics_answers_;
+  GraphicsChoice graphics_choice_;
+  FontCellPainter font_cells_{{}, ColourDepth::indexed_16};
+  std::optional<CellSize> window_cell_;  // from the kernel's window size, where the terminal told it
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   pc::Machine* machine_ = nullptr;
 

@@ -35,9 +35,10 @@ class ScreenMirror {
 
   // The cells to show, the shell's and the routine's; the cursor is left to the caller.
   Frame compose(const pc::TextScreen& memory, const pc::Font& font) const;
+  // Whether the routine drew the cell: its memory no longer holds what was mirrored there.
+  bool drawn(const pc::TextScreen& memory, int column, int row) const;
 
  private:
-  bool drawn(const pc::TextScreen& memory, int column, int row) const;
   FrameCell routine_cell(const pc::TextScreen& memory, const pc::Font& font, int column, int row,
                          const CellStyle& under) const;
 

@@ -33,10 +33,14 @@ FontCellPainter::Way FontCellPainter::way(const pc::Font& font, std::uint8_t cha
 }
 
 FontCellPainter::Painted FontCellPainter::wanted(const pc::TextScreen& screen, const pc::Font& font,
-                                                 int column, int row, int terminal_rows) const {
+                                                 int column, int row, int terminal_rows,
+                                                 const CellBackdrops* backdrops) const {
   const pc::Cell cell = screen.cell(column, row);
   Painted painted;
-  if (way(font, cell.character, row, terminal_rows) == Way::none) return painted;
+  const CellBackdrop backdrop =
+      backdrops ? (*backdrops)[static_cast<std::size_t>(row * pc::text_columns + column)] : CellBackdrop{};
+  if (!backdrop.program_drawn || way(font, cell.character, row, terminal_rows) == Way::none) return painted;
+  painted.background = backdrop.background;
   painted.painted = true;
   painted.character = cell.character;
   painted.attribute = cell.attribute;
@@ -45,10 +49,11 @@ FontCellPainter::Painted FontCellPainter::wanted(const pc::TextScreen& screen, c
   return painted;
 }
 
-bool FontCellPainter::differs(const pc::TextScreen& screen, const pc::Font& font, int terminal_rows) const {
+bool FontCellPainter::differs(const pc::TextScreen& screen, const pc::Font& font, int terminal_rows,
+                              const CellBackdrops* backdrops) const {
   for (int row = 0; row < pc::text_rows; ++row)
     for (int column = 0; column < pc::text_columns; ++column) {
-      const Painted now = wanted(screen, font, column, row, terminal_rows);
+      const Painted now = wanted(screen, font, column, row, terminal_rows, backdrops);
       const Painted& before = last_[static_cast<std::size_t>(row * pc::text_columns + column)];
       if (now.painted ? (!known_ || now != before) : before.painted) return true;
     }
@@ -61,7 +66,7 @@ void FontCellPainter::invalidate() {
 }
 
 void FontCellPainter::write(const pc::TextScreen& screen, const pc::Font& font, int terminal_rows,
-                            CellSize cell, std::string& out) {
+                            CellSize cell, std::string& out, const CellBackdrops* backdrops) {
   std::string cells;
   if (!known_ && images_out_) {
     cells += control::kitty_delete_all_images;
@@ -70,7 +75,7 @@ void FontCellPainter::write(const pc::TextScreen& screen, const pc::Font& font, 
   for (int row = 0; row < pc::text_rows; ++row)
     for (int column = 0; column < pc::text_columns; ++column) {
       Painted& before = last_[static_cast<std::size_t>(row * pc::text_columns + column)];
-      const Painted now = wanted(screen, font, column, row, terminal_rows);
+      const Painted now = wanted(screen, font, column, row, terminal_rows, backdrops);
       if (!now.painted) {
         // The frame writer has drawn the cell's new character; a kitty image would hide it.
         if (before.painted && images_out_)
@@ -82,7 +87,8 @@ void FontCellPainter::write(const pc::TextScreen& screen, const pc::Font& font, 
       if (known_ && now == before) continue;
       before = now;
       const pc::Rgb foreground = pc::vga_colours[now.attribute & 0x0F];
-      const pc::Rgb background = pc::vga_colours[(now.attribute >> 4) & 0x07];  // bit 7 is blink
+      const pc::Rgb background =
+          now.background.value_or(pc::vga_colours[(now.attribute >> 4) & 0x07]);  // bit 7 is blink
       std::vector<std::uint8_t> rgb;
       rgb.reserve(glyph_width * pc::glyph_height * 3);
       for (const std::uint8_t line : now.pattern)

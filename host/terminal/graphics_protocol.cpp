@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "host/terminal/control_sequences.h"
+
 namespace host {
 
 namespace {
@@ -105,6 +107,40 @@ GraphicsChoice choose_graphics(GraphicsSetting setting, const GraphicsAnswers& a
   if (answers.kitty && !in_tmux) return {GraphicsProtocol::kitty, FontCells::pixels};
   if (answers.sixel) return {GraphicsProtocol::sixel, FontCells::pixels};
   return {GraphicsProtocol::symbols, FontCells::stand_ins};
+}
+
+std::string graphics_questions(GraphicsSetting setting, bool parses_strings) {
+  std::string questions;
+  if (setting == GraphicsSetting::ask && parses_strings) questions += control::query_kitty_graphics;
+  if (setting != GraphicsSetting::symbols && setting != GraphicsSetting::stand_ins) {
+    questions += control::query_cell_pixels;
+    questions += control::query_text_area_pixels;
+  }
+  return questions;
+}
+
+void note_graphics_answer(const TerminalAnswer& answer, GraphicsAnswers& answers) {
+  switch (answer.kind) {
+    case TerminalAnswer::Kind::device_attributes:
+      answers.sixel = answers.sixel || attributes_name_sixel(answer.body);
+      break;
+    case TerminalAnswer::Kind::kitty_graphics:
+      if (kitty_query_answer(answer.body, control::kitty_query_image_id) == true) answers.kitty = true;
+      break;
+    case TerminalAnswer::Kind::window_report:
+      if (const auto report = pixel_report(answer.body)) {
+        if (report->kind == 6) {
+          answers.cell_width_px = report->width_px;
+          answers.cell_height_px = report->height_px;
+        } else {
+          answers.area_width_px = report->width_px;
+          answers.area_height_px = report->height_px;
+        }
+      }
+      break;
+    case TerminalAnswer::Kind::status_string:
+      break;
+  }
 }
 
 }  // namespace host

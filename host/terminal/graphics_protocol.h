@@ -4,9 +4,11 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/common/settings.h"
+#include "host/terminal/status_reply.h"
 
 namespace host {
 
@@ -58,6 +60,13 @@ struct CellSize {
   friend bool operator==(const CellSize&, const CellSize&) = default;
 };
 std::optional<CellSize> cell_size(const GraphicsAnswers& answers, int columns, int rows);
+
+// The graphics questions of the start-up round trip, to go before DA1: kitty's query where the setting
+// asks and the terminal parses strings, the pixel sizes wherever pictures may be drawn.
+std::string graphics_questions(GraphicsSetting setting, bool parses_strings);
+
+// What an answer of the round trip tells of pixels goes into `answers`; other answers leave them.
+void note_graphics_answer(const TerminalAnswer& answer, GraphicsAnswers& answers);
 
 // The setting wins (symbols draws font cells as symbols too; stand-ins keeps symbols for pictures
 // alone); else kitty where its query came back OK, sixel where DA1 names it, symbols

@@ -115,13 +115,7 @@ void TerminalSession::ask_questions() {
   questions += control::query_text_area_size;
   if (capabilities_.ask_direct_colour) questions += control::query_direct_colour;
   const GraphicsSetting setting = capabilities_.graphics;
-  const bool pictures = setting != GraphicsSetting::symbols && setting != GraphicsSetting::stand_ins;
-  if (setting == GraphicsSetting::ask && capabilities_.parses_strings)
-    questions += control::query_kitty_graphics;
-  if (pictures) {
-    questions += control::query_cell_pixels;
-    questions += control::query_text_area_pixels;
-  }
+  questions += graphics_questions(setting, capabilities_.parses_strings);
   questions += control::query_device_attributes;
   // Every answer that the key decoder must not see is taken out until DA1 comes.
   replies_.expect();
@@ -138,30 +132,8 @@ void TerminalSession::ask_questions() {
 }
 
 void TerminalSession::take_answers() {
-  for (const TerminalAnswer& answer : replies_.take_other_answers()) {
-    switch (answer.kind) {
-      case TerminalAnswer::Kind::device_attributes:
-        graphics_answers_.sixel = graphics_answers_.sixel || attributes_name_sixel(answer.body);
-        break;
-      case TerminalAnswer::Kind::kitty_graphics:
-        if (kitty_query_answer(answer.body, control::kitty_query_image_id) == true)
-          graphics_answers_.kitty = true;
-        break;
-      case TerminalAnswer::Kind::window_report:
-        if (const auto report = pixel_report(answer.body)) {
-          if (report->kind == 6) {
-            graphics_answers_.cell_width_px = report->width_px;
-            graphics_answers_.cell_height_px = report->height_px;
-          } else {
-            graphics_answers_.area_width_px = report->width_px;
-            graphics_answers_.area_height_px = report->height_px;
-          }
-        }
-        break;
-      case TerminalAnswer::Kind::status_string:
-        break;
-    }
-  }
+  for (const TerminalAnswer& answer : replies_.take_other_answers())
+    note_graphics_answer(answer, graphics_answers_);
 }
 
 void TerminalSession::update_off_sequence() {

@@ -1,16 +1,21 @@
 // The pty host with a small resident program, for the end-to-end tests: it prints a banner line in
 // yellow on blue and, with PTY_TEST_DRAW set, installs a tick handler that draws a loaded pattern over
-// the banner's sixth cell, clicking, and passes the tick on.
+// the banner's sixth cell, clicking, and passes the tick on. The settings come from the environment.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/common/settings.h"
 #include "host/pty/pty_host.h"
 
 int main() {
-  host::PtyHost host{host::Settings{}};
+  std::string error;
+  const std::optional<host::Settings> settings = host::read_settings(error);
+  if (!settings) return 2;
+  host::PtyHost host{*settings};
   return host.run([](pc::Machine& machine) {
     constexpr std::string_view banner = "RESIDENT READY";
     for (std::size_t i = 0; i < banner.size(); ++i)

@@ -9,15 +9,19 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "reference_terminal.h"
+#include "tests/host/terminal/image_decoders.h"
 
 namespace {
 
@@ -137,6 +141,9 @@ class HostRun {
   }
   const ReferenceTerminal& terminal() const { return terminal_; }
   const std::string& output() const { return output_; }
+  // What the user's terminal sends once the host has asked its device attributes: its answers to the
+  // start-up questions, and keys typed meanwhile.
+  void answer_questions_with(std::string bytes) { answers_ = std::move(bytes); }
 
  private:
   bool read_some(int timeout_ms) {
@@ -145,9 +152,41 @@ class HostRun {
     char buffer[1 << 16];
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) return false;
-    terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    terminal_.feed(without_application_strings(std::string_view(buffer, static_cast<std::size_t>(n))));
     output_.append(buffer, static_cast<std::size_t>(n));
+    if (!answers_.empty() && output_.find("\x1b[c") != std::string::npos) {
+      send(answers_);
+      answers_.clear();
+    }
     return true;
+  }
+
+  // libvterm 0.1 shows the body of an APC string (kitty's graphics) as text, where a terminal that does
+  // not know it ignores it: the strings are kept from the reference terminal.
+  std::string without_application_strings(std::string_view bytes) {
+    std::string kept;
+    for (const char c : bytes) {
+      if (in_apc_) {
+        if (apc_escape_ && c == '\\') in_apc_ = false;
+        apc_escape_ = c == '\x1b';
+        continue;
+      }
+      if (held_escape_) {
+        held_escape_ = false;
+        if (c == '_') {
+          in_apc_ = true;
+          apc_escape_ = false;
+          continue;
+        }
+        kept += '\x1b';
+      }
+      if (c == '\x1b') {
+        held_escape_ = true;
+        continue;
+      }
+      kept += c;
+    }
+    return kept;
   }
 
   int master_ = -1;
@@ -158,6 +197,10 @@ class HostRun {
   termios before_{};
   ReferenceTerminal terminal_{100, 30};
   std::string output_;
+  std::string answers_;
+  bool held_escape_ = false;
+  bool in_apc_ = false;
+  bool apc_escape_ = false;
 };
 
 bool has_cell(const ReferenceTerminal& t, char32_t c, ShownColour foreground) {
@@ -281,6 +324,147 @@ TEST(PtyHost, WithoutAShellAClearMessageAndTheTerminalUntouched) {
   EXPECT_NE(run.errors().find("/nonexistent/shell"), std::string::npos);
   EXPECT_EQ(run.output(), "");
   EXPECT_TRUE(run.settings_as_before());
+}
+
+// Where the output holds a sixel image (DCS, its numeric parameters, q), from `from` on; npos for none.
+std::size_t sixel_at(const std::string& out, std::size_t from = 0) {
+  for (std::size_t at = out.find("\x1bP", from); at != std::string::npos; at = out.find("\x1bP", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < out.size() && ((out[end] >= '0' && out[end] <= '9') || out[end] == ';')) ++end;
+    if (end < out.size() && out[end] == 'q') return at;
+  }
+  return std::string::npos;
+}
+
+// The pixels of the last image drawn at the banner's sixth cell, decoded; nullopt before there is one.
+struct CellPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::array<int, 3>> rgb;
+};
+constexpr std::string_view at_sixth_cell = "\x1b[1;6H";
+
+std::optional<CellPixels> kitty_cell(const std::string& out) {
+  const std::size_t at = out.rfind(std::string(at_sixth_cell) + "\x1b_Ga=T");
+  if (at == std::string::npos || out.find("\x1b\\", at) == std::string::npos) return std::nullopt;
+  const image_test::KittyImage image = image_test::kitty_decoded(std::string_view(out).substr(at));
+  if (image.control.find("f=24,s=8,v=16,c=1,r=1") == std::string::npos) return std::nullopt;
+  CellPixels cell{8, 16, {}};
+  std::array<std::uint8_t, 8 * 16 * 3> pixels{};
+  uLongf size = pixels.size();
+  if (uncompress(pixels.data(), &size, image.pixels.data(), image.pixels.size()) != Z_OK ||
+      size != size_t{384})
+    return std::nullopt;
+  for (std::size_t i = 0; i < pixels.size(); i += 3)
+    cell.rgb.push_back({pixels[i], pixels[i + 1], pixels[i + 2]});
+  return cell;
+}
+
+std::optional<CellPixels> sixel_cell(const std::string& out) {
+  const std::size_t at = out.rfind(std::string(at_sixth_cell) + "\x1bP");
+  if (at == std::string::npos || sixel_at(out, at) != at + at_sixth_cell.size() ||
+      out.find("\x1b\\", at) == std::string::npos)
+    return std::nullopt;
+  const image_test::SixelImage image = image_test::sixel_decoded(std::string_view(out).substr(at));
+  return CellPixels{image.width, image.height, image.pixels};
+}
+
+// The runner's pattern scaled to a cell of width x height pixels: its two top scan lines set, in the
+// routine's brown, over the exact background that the shell gave the cell (10, 20, 30), which no PC
+// colour is. Where scaling blends the two (within a scan line of the edge), any colour will do; sixel's
+// percentages are within 2 of the RGB.
+bool shows_pattern(const std::optional<CellPixels>& cell, int width, int height) {
+  if (!cell || cell->width != width || cell->height != height) return false;
+  for (int y = 0; y < height; ++y) {
+    const double line = (y + 0.5) * 16 / height;
+    if (height != 16 && std::abs(line - 2) < 1) continue;
+    const std::array<int, 3> want =
+        line < 2 ? std::array<int, 3>{0xAA, 0x55, 0x00} : std::array<int, 3>{10, 20, 30};
+    for (int x = 0; x < width; ++x) {
+      const std::array<int, 3> got = cell->rgb[static_cast<std::size_t>(y * width + x)];
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(got[k] - want[k]) > 2) return false;
+    }
+  }
+  return true;
+}
+
+TEST(PtyHost, ALoadedPatternShowsAsItsPixelsWhereTheTerminalTakesThemElseAsItsStandIn) {
+  constexpr std::string_view kitty_ok = "\x1b_Gi=31;OK\x1b\\";
+  constexpr std::string_view sixel_attributes = "\x1b[?62;4;22c";
+  constexpr std::string_view typed = "echo ty";  // the rest of the word comes between the answers
+  enum class Shown { kitty, sixel, stand_in };
+  const struct {
+    const char* what;
+    const char* graphics;  // PRANKS_GRAPHICS, nullptr for none
+    std::string answers;
+    Shown shown;
+  } cases[] = {
+      {"kitty's query answered OK", nullptr,
+       std::string(typed) + std::string(kitty_ok) + "ped$((1+1))\r\x1b[?62;22c", Shown::kitty},
+      {"sixel in DA1, a cell of 10 x 24 pixels reported", nullptr,
+       std::string(typed) + "\x1b[6;24;10t" + "ped$((1+1))\r" + std::string(sixel_attributes), Shown::sixel},
+      {"no answer at all", nullptr, "", Shown::stand_in},
+      {"stand-ins by the setting, whatever the terminal says", "stand-ins",
+       std::string(kitty_ok) + std::string(sixel_attributes), Shown::stand_in},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Environment environment{{"PTY_TEST_DRAW", "1"}};
+    if (c.graphics) environment.emplace_back("PRANKS_GRAPHICS", c.graphics);
+    HostRun run(environment);
+    run.answer_questions_with(c.answers);
+    ASSERT_TRUE(run.wait_for_text("$ ")) << run.errors();
+    if (c.answers.find(typed) != std::string::npos) {
+      // Keys typed while the questions were out reached the shell.
+      ASSERT_TRUE(run.wait_for_text("typed2"));
+    }
+    run.send("printf '\\033[H\\033[2J\\033[48;2;10;20;30m%20s\\033[0m\\n' ''\r");
+    const auto stand_in_shown = [](const ReferenceTerminal& t) {
+      const auto cell = t.cell(5, 0);
+      return cell.text == U"◆" && cell.foreground == rgb(0xAA5500) && cell.background == rgb(0x0A141E);
+    };
+    ASSERT_TRUE(run.wait_for(stand_in_shown)) << run.terminal().row_ascii(0);
+    switch (c.shown) {
+      case Shown::kitty:
+        EXPECT_TRUE(run.wait_for(
+            [&](const ReferenceTerminal&) { return shows_pattern(kitty_cell(run.output()), 8, 16); }));
+        break;
+      case Shown::sixel:
+        EXPECT_TRUE(run.wait_for(
+            [&](const ReferenceTerminal&) { return shows_pattern(sixel_cell(run.output()), 10, 24); }));
+        break;
+      case Shown::stand_in:
+        break;
+    }
+    // The routine redraws its cell with every tick that finds it gone: a few more frames.
+    run.send("echo more$((2+2))\r");
+    ASSERT_TRUE(run.wait_for_text("more4"));
+    run.send("exit\r");
+    ASSERT_EQ(run.exit_code(), 0);
+    const std::string& out = run.output();
+    const std::size_t last_image = out.rfind("\x1b_Ga=T");
+    const std::size_t last_sixel = [&] {
+      std::size_t found = std::string::npos;
+      for (std::size_t at = sixel_at(out); at != std::string::npos; at = sixel_at(out, at + 1)) found = at;
+      return found;
+    }();
+    if (c.shown != Shown::kitty) {
+      EXPECT_EQ(last_image, std::string::npos);
+    }
+    if (c.shown != Shown::sixel) {
+      EXPECT_EQ(last_sixel, std::string::npos);
+    }
+    // Nothing drawn in pixels stays: kitty's images are deleted, sixels erased with the screen, and
+    // the last screen holds the stand-in.
+    if (last_image != std::string::npos) {
+      EXPECT_NE(out.find("\x1b_Ga=d,d=A", last_image), std::string::npos);
+    }
+    if (last_sixel != std::string::npos) {
+      EXPECT_NE(out.find("\x1b[2J", last_sixel), std::string::npos);
+    }
+    EXPECT_TRUE(stand_in_shown(run.terminal()));
+  }
 }
 
 }  // namespace
