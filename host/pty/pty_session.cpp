@@ -290,6 +290,8 @@ void PtySession::finish() {
       font_cells_ = FontCellPainter({GraphicsProtocol::symbols, FontCells::stand_ins}, depth_);
       writer_.invalidate();
     }
+    // The resident routine goes with the shell: the user's terminal keeps the shell's own screen.
+    leaving_ = true;
     dirty_ = true;
     render(true);
   }
@@ -462,7 +464,7 @@ void PtySession::render(bool at_once) {
   }
   if (!dirty_) return;
   if (!at_once && last_frame_ && now() < *last_frame_ + frame_interval) return;
-  Frame frame = mirror_.compose(machine_->screen, machine_->font);
+  Frame frame = leaving_ ? mirror_.shell_frame() : mirror_.compose(machine_->screen, machine_->font);
   frame.cursor_visible = screen_.cursor_visible();
   frame.cursor_column = screen_.cursor_column();
   frame.cursor_row = screen_.cursor_row();
@@ -470,7 +472,7 @@ void PtySession::render(bool at_once) {
   if (bell_) out += '\a';
   bell_ = false;
   writer_.write_frame(frame, out);
-  write_font_cells(frame, out);
+  if (!leaving_) write_font_cells(frame, out);
   dirty_ = false;
   last_frame_ = now();
   if (out.empty()) return;

@@ -121,6 +121,7 @@ class PtySession final : public pc::Clock {
   bool shell_hung_up_ = false;  // every process closed the pseudo-terminal's other side
   int forwarded_signal_ = 0;    // the ending signal that has gone on to the shell
   bool dirty_ = true;           // the composite may differ from the last frame
+  bool leaving_ = false;        // the shell has ended: its own cells are the last frame
   bool bell_ = false;
   std::optional<pc::Nanos> last_frame_;
 

@@ -32,6 +32,8 @@ class ScreenMirror {
   // The shell's cell at (column, row): kept, and written into `memory`.
   void set(int column, int row, const FrameCell& exact, pc::TextScreen& memory);
   const FrameCell& exact(int column, int row) const { return exact_.at(column, row); }
+  // The shell's own cells, without the routine's.
+  const Frame& shell_frame() const { return exact_; }
 
   // The cells to show, the shell's and the routine's; the cursor is left to the caller.
   Frame compose(const pc::TextScreen& memory, const pc::Font& font) const;

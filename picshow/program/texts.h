@@ -16,7 +16,7 @@ inline constexpr std::string_view help_text =
 
 inline constexpr std::string_view version_text =
     "This is a self executing picture created by Halcyon Mosaicry, from Velquorin\r\n"
-    "Software, 14 Fernhollow Lane, Ashcombe Regis, Wiltshire SN9 4QT, England. The version\r\n"
+    "Software, 14 Fernhollow Lane, Ashcombe Regis SN9 4QT, England. The version\r\n"
     "number of the software in this picture is 1.1.\r\n"
     "$";
 
@@ -25,12 +25,20 @@ inline constexpr std::string_view inappropriate_card_text = "Inappropriate video
 // When the program's own load image holds no picture that can be shown (a damaged file).
 inline constexpr std::string_view damaged_picture_text = "The picture in this file is damaged.\r\n$";
 
+// The PC's text screen is 80 columns wide: a longer line would wrap mid-word.
+inline constexpr std::size_t longest_line = 79;
+
 constexpr bool dos_text(std::string_view text) {
   if (text.empty() || text.back() != '$' || text.find('$') != text.size() - 1) return false;
+  std::size_t line_start = 0;
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     const bool line_end = text[i] == '\n';
     if (line_end != (i > 0 && text[i - 1] == '\r')) return false;
     if (static_cast<unsigned char>(text[i]) >= 0x80) return false;  // ASCII only
+    if (line_end) {
+      if (i - 1 - line_start > longest_line) return false;
+      line_start = i + 1;
+    }
   }
   return text[text.size() - 2] == '\n';
 }

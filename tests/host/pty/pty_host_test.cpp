@@ -238,6 +238,9 @@ TEST(PtyHost, TheResidentRoutineDrawsOverTheExactBackground) {
   EXPECT_EQ(run.terminal().cell(4, 0).text, U"D");
   run.send("exit\r");
   EXPECT_EQ(run.exit_code(), 0);
+  // The routine goes with the shell: what stays on the user's terminal is the shell's own screen.
+  EXPECT_EQ(run.terminal().cell(5, 0).text, U"E");
+  EXPECT_EQ(run.terminal().cell(5, 0).foreground, rgb(0xFFFF55));
 }
 
 TEST(PtyHost, TheShellStartsWithTheUsersTerminalModes) {
@@ -456,14 +459,14 @@ TEST(PtyHost, ALoadedPatternShowsAsItsPixelsWhereTheTerminalTakesThemElseAsItsSt
       EXPECT_EQ(last_sixel, std::string::npos);
     }
     // Nothing drawn in pixels stays: kitty's images are deleted, sixels erased with the screen, and
-    // the last screen holds the stand-in.
+    // the last screen is the shell's own, without the routine's cells.
     if (last_image != std::string::npos) {
       EXPECT_NE(out.find("\x1b_Ga=d,d=A", last_image), std::string::npos);
     }
     if (last_sixel != std::string::npos) {
       EXPECT_NE(out.find("\x1b[2J", last_sixel), std::string::npos);
     }
-    EXPECT_TRUE(stand_in_shown(run.terminal()));
+    EXPECT_FALSE(stand_in_shown(run.terminal()));
   }
 }
 
