@@ -23,8 +23,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from terminal_e2e import (PATIENCE_S, SKIPPED, VGA_RGB, Tmux, check_restored, parse_capture,  # noqa: E402
-                          read_file, wait_for, xwd_colours)
+from terminal_e2e import (SKIPPED, VGA_RGB, Tmux, check_restored, parse_capture,  # noqa: E402
+                          read_file, wait_for, xterm_colours)
 
 BANNER_NAME = " SHUSHERY "
 BANNER_MESSAGE = "already lives in your computer! Wait for him... "
@@ -240,43 +240,15 @@ def run_stop(roaches, workdir):
 
 
 def run_xterm(roaches, workdir):
-    if not all(shutil.which(tool) for tool in ("xterm", "Xvfb", "xwd")):
-        print("xterm, Xvfb or xwd is not installed: skipped")
-        raise SystemExit(SKIPPED)
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    xterm = None
-    try:
-        with os.fdopen(read_end) as f:
-            display = ":" + f.readline().strip()
-        env = dict(os.environ, DISPLAY=display)
-        command = ["env", "-u", "COLORTERM", "-u", "ENV", "TERM=xterm", "SHELL=/bin/sh", f"PS1={PROMPT}",
-                   "PRANKS_SOUND=off", roaches, "0"]
-        xterm = subprocess.Popen(["xterm", "-geometry", "80x25+0+0", "-fa", "Monospace", "-fs", "10", "-e", *command],
-                                 env=env, cwd=workdir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        shot = os.path.join(workdir, "screen.xwd")
-        vga_green, vga_brown = (0, 170, 0), (170, 85, 0)
-        palette_green, palette_yellow = (0, 205, 0), (205, 205, 0)
-        counts = {}
-
-        def shows_the_cockroaches():
-            nonlocal counts
-            with open(shot, "wb") as f:
-                subprocess.run(["xwd", "-root", "-silent"], env=env, stdout=f, check=True)
-            counts = xwd_colours(shot)
-            return (counts[vga_green] > 10 or counts[palette_green] > 10) and (
-                counts[vga_brown] > 20 or counts[palette_yellow] > 20)
-
-        wait_for("the banner and the cockroaches in xterm", shows_the_cockroaches)
-        assert counts[palette_green] == 0 and counts[palette_yellow] == 0, \
-            f"xterm's own palette shows: {counts.most_common(6)}"
-    finally:
-        for process in (xterm, xvfb):
-            if process is not None:
-                process.terminate()
-                process.wait(timeout=PATIENCE_S)
+    vga_green, vga_brown = (0, 170, 0), (170, 85, 0)
+    palette_green, palette_yellow = (0, 205, 0), (205, 205, 0)
+    command = ["env", "-u", "COLORTERM", "-u", "ENV", "TERM=xterm", "SHELL=/bin/sh", f"PS1={PROMPT}",
+               "PRANKS_SOUND=off", roaches, "0"]
+    counts = xterm_colours(command, workdir, "the banner and the cockroaches in xterm",
+                           lambda counts: (counts[vga_green] > 10 or counts[palette_green] > 10) and (
+                               counts[vga_brown] > 20 or counts[palette_yellow] > 20))
+    assert counts[palette_green] == 0 and counts[palette_yellow] == 0, \
+        f"xterm's own palette shows: {counts.most_common(6)}"
 
 
 def main():

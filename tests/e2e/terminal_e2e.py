@@ -492,10 +492,9 @@ def xwd_colours(path):
     return counts
 
 
-def run_xterm(fakeide, workdir):
-    """xterm 379 under its own TERM=xterm takes 24-bit colour though neither COLORTERM nor terminfo
-    says so: asked, it keeps an RGB colour, and the screen shows the VGA blue (0, 0, 170) and light grey
-    (170, 170, 170), not xterm's own palette's (0, 0, 238) and (229, 229, 229)."""
+def xterm_colours(command, workdir, what, enough):
+    """Runs `command` in an 80 x 25 xterm on a virtual X server and screenshots it until `enough` holds
+    for the counts of its colours, which it returns. Skips (77) where xterm, Xvfb or xwd is missing."""
     if not all(shutil.which(tool) for tool in ("xterm", "Xvfb", "xwd")):
         print("xterm, Xvfb or xwd is not installed: skipped")
         raise SystemExit(SKIPPED)
@@ -509,29 +508,38 @@ def run_xterm(fakeide, workdir):
             display = ":" + f.readline().strip()
         env = dict(os.environ, DISPLAY=display)
         env.pop("COLORTERM", None)
-        command = ["env", "-u", "COLORTERM", "TERM=xterm", "PRANKS_HOST=terminal", "PRANKS_SOUND=off", fakeide]
         xterm = subprocess.Popen(["xterm", "-geometry", "80x25+0+0", "-fa", "Monospace", "-fs", "10", "-e", *command],
                                  env=env, cwd=workdir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shot = os.path.join(workdir, "screen.xwd")
-        vga_blue, vga_grey = (0, 0, 170), (170, 170, 170)
         counts = {}
 
-        def shows_the_screen():
+        def shown():
             nonlocal counts
             with open(shot, "wb") as f:
                 subprocess.run(["xwd", "-root", "-silent"], env=env, stdout=f, check=True)
             counts = xwd_colours(shot)
-            return counts[vga_blue] > 1000 or counts[(0, 0, 238)] > 1000
+            return enough(counts)
 
-        wait_for("the start-up screen in xterm", shows_the_screen)
-        assert counts[(0, 0, 238)] == 0 and counts[(229, 229, 229)] == 0, \
-            f"xterm's own palette shows: {counts.most_common(6)}"
-        assert counts[vga_blue] > 1000 and counts[vga_grey] > 0, f"not the VGA colours: {counts.most_common(6)}"
+        wait_for(what, shown)
+        return counts
     finally:
         for process in (xterm, xvfb):
             if process is not None:
                 process.terminate()
                 process.wait(timeout=PATIENCE_S)
+
+
+def run_xterm(fakeide, workdir):
+    """xterm 379 under its own TERM=xterm takes 24-bit colour though neither COLORTERM nor terminfo
+    says so: asked, it keeps an RGB colour, and the screen shows the VGA blue (0, 0, 170) and light grey
+    (170, 170, 170), not xterm's own palette's (0, 0, 238) and (229, 229, 229)."""
+    vga_blue, vga_grey = (0, 0, 170), (170, 170, 170)
+    command = ["env", "-u", "COLORTERM", "TERM=xterm", "PRANKS_HOST=terminal", "PRANKS_SOUND=off", fakeide]
+    counts = xterm_colours(command, workdir, "the start-up screen in xterm",
+                           lambda counts: counts[vga_blue] > 1000 or counts[(0, 0, 238)] > 1000)
+    assert counts[(0, 0, 238)] == 0 and counts[(229, 229, 229)] == 0, \
+        f"xterm's own palette shows: {counts.most_common(6)}"
+    assert counts[vga_blue] > 1000 and counts[vga_grey] > 0, f"not the VGA colours: {counts.most_common(6)}"
 
 
 def main():
