@@ -1,14 +1,12 @@
 #include "host/pty/pty_host.h"
 
-#include <fcntl.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/common/local_time.h"
@@ -17,18 +15,11 @@
 #include "host/pty/shell_screen.h"
 #include "host/terminal/terminal_capabilities.h"
 #include "host/terminal/terminal_guard.h"
+#include "host/terminal/user_terminal.h"
 
 namespace host {
 
 namespace {
-
-// Closes the descriptor on every way out of run().
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "pty: %s\n", message.c_str());
@@ -48,34 +39,23 @@ struct PowerOffCall {
 PtyHost::PtyHost(const Settings& settings) : settings_(settings) {}
 
 int PtyHost::run(const Program& program) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-    return fail(
-        "standard input and output must be a terminal (for a scripted run without one, set "
-        "PRANKS_HOST=headless)");
-  Descriptor tty{::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)};
-  if (tty.fd < 0) return fail(std::string("cannot open /dev/tty: ") + std::strerror(errno));
-  const TerminalCapabilities capabilities =
-      read_terminal_capabilities(tty.fd, settings_.colours, settings_.graphics);
-  if (!capabilities.cursor_addressing) {
-    const char* term = std::getenv("TERM");
-    return fail(std::string("this terminal (TERM=") + (term ? term : "") +
-                ") cannot move its cursor, and the shell's screen is drawn whole: run it in a terminal "
-                "such as xterm");
-  }
+  std::string error;
+  std::optional<UserTerminal> tty = UserTerminal::open(
+      settings_, "the shell's screen is drawn whole: run it in a terminal such as xterm", error);
+  if (!tty) return fail(error);
   // The shell starts with the modes the user had, before raw mode is switched on for us.
   termios user_modes{};
-  if (tcgetattr(tty.fd, &user_modes) != 0)
+  if (tcgetattr(tty->fd(), &user_modes) != 0)
     return fail(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
 
-  std::string error;
   const std::unique_ptr<ShellScreen> screen = ShellScreen::create(error);
   if (!screen) return fail(error);
   const std::unique_ptr<ShellProcess> shell = ShellProcess::start(user_shell(), user_modes, error);
   if (!shell) return fail(error);
 
-  TerminalGuard guard(tty.fd);
+  TerminalGuard guard(tty->fd());
   if (!guard.ok()) return fail(std::string("cannot read the settings of /dev/tty: ") + std::strerror(errno));
-  PtySession session(tty.fd, guard, capabilities, *screen, *shell);
+  PtySession session(tty->fd(), guard, tty->capabilities, *screen, *shell);
   pc::Machine machine(session);
   const PowerOffCall power_off{on_power_off};
   machine.set_time_of_day_at_power_on(local_time_of_day());

@@ -242,9 +242,7 @@ void PtySession::update_off_sequence() {
 std::string PtySession::farewell_output() {
   std::string out;
   if (too_small_) {
-    // Only the message is on the screen: take it away.
-    out = std::string(control::reset_attributes) + std::string(control::cursor_home) +
-          std::string(control::erase_screen);
+    out = size_message_removal();  // only the message is on the screen
   } else {
     writer_.write_farewell(machine_->screen.cursor_row, out);
   }

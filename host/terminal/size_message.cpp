@@ -63,4 +63,9 @@ std::string size_message(int columns, int rows, std::string_view meanwhile) {
   return out;
 }
 
+std::string size_message_removal() {
+  return std::string(control::reset_attributes) + std::string(control::cursor_home) +
+         std::string(control::erase_screen);
+}
+
 }  // namespace host

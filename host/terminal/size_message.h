@@ -10,5 +10,7 @@ namespace host {
 // The output that clears the terminal and shows the message for a terminal of `columns` x `rows`.
 // `meanwhile` says what goes on while it waits ("keys typed meanwhile are kept").
 std::string size_message(int columns, int rows, std::string_view meanwhile);
+// The output that takes the message away again, at the end of a run that it still covers.
+std::string size_message_removal();
 
 }  // namespace host

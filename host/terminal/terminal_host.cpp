@@ -1,29 +1,19 @@
 #include "host/terminal/terminal_host.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "host/common/local_time.h"
 #include "host/terminal/terminal_capabilities.h"
 #include "host/terminal/terminal_guard.h"
 #include "host/terminal/terminal_session.h"
+#include "host/terminal/user_terminal.h"
 
 namespace host {
 
 namespace {
-
-// Closes the descriptor on every way out of run().
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // The BIOS mode of the monochrome adapter, whose text has no colours.
 constexpr std::uint8_t monochrome_text_mode = 7;
@@ -33,33 +23,21 @@ constexpr std::uint8_t monochrome_text_mode = 7;
 TerminalHost::TerminalHost(const Settings& settings) : settings_(settings) {}
 
 int TerminalHost::run(const Program& program) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr,
-                 "terminal: standard input and output must be a terminal (for a scripted run without one, "
-                 "set PRANKS_HOST=headless)\n");
+  std::string error;
+  std::optional<UserTerminal> tty = UserTerminal::open(
+      settings_,
+      "the program draws a whole screen: run it in a terminal such as xterm, or set PRANKS_HOST=headless",
+      error);
+  if (!tty) {
+    std::fprintf(stderr, "terminal: %s\n", error.c_str());
     return 2;
   }
-  Descriptor tty{::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)};
-  if (tty.fd < 0) {
-    std::fprintf(stderr, "terminal: cannot open /dev/tty: %s\n", std::strerror(errno));
-    return 2;
-  }
-  TerminalCapabilities capabilities =
-      read_terminal_capabilities(tty.fd, settings_.colours, settings_.graphics);
-  if (!capabilities.cursor_addressing) {
-    const char* term = std::getenv("TERM");
-    std::fprintf(stderr,
-                 "terminal: this terminal (TERM=%s) cannot move its cursor, and the program draws a whole "
-                 "screen: run it in a terminal such as xterm, or set PRANKS_HOST=headless\n",
-                 term ? term : "");
-    return 2;
-  }
-  TerminalGuard guard(tty.fd);
+  TerminalGuard guard(tty->fd());
   if (!guard.ok()) {
     std::fprintf(stderr, "terminal: cannot read the settings of /dev/tty: %s\n", std::strerror(errno));
     return 2;
   }
-  TerminalSession session(tty.fd, guard, std::move(capabilities));
+  TerminalSession session(tty->fd(), guard, std::move(tty->capabilities));
   pc::Machine machine(session);
   if (settings_.no_color) {
     machine.adapter = pc::Adapter::mda;
