@@ -317,7 +317,8 @@ TEST(GraphicsEncoder, ItermsFileIsAnImageOfTheBoxsCells) {
       base64_decoded(std::string_view(out).substr(lead.size(), out.size() - lead.size() - 1));
   ASSERT_GE(file.size(), 4u);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), std::string("II*\0", 4));  // a TIFF
-  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
+  // Only ImageMagick itself reads a TIFF: a convert that does not say it is one cannot check this.
+  if (std::system("convert -version 2>/dev/null | grep -q ImageMagick") != 0) GTEST_SKIP() << "no ImageMagick";
   const std::string base = testing::TempDir() + "iterm-" + std::to_string(::getpid());
   std::ofstream(base + ".tiff", std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
