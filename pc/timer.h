@@ -33,6 +33,8 @@ class Timer {
   const TickVector& user_tick() const { return user_tick_; }
   void set_user_tick(TickVector handler) { user_tick_ = std::move(handler); }
 
+  // When the next tick falls due: what a host sleeps until while a user tick handler is installed.
+  Nanos next_tick_time() const { return tick_time(ticks_run_ + 1); }
   // Runs every tick that falls due up to `now`, in order.
   void run_until(Nanos now);
 

@@ -60,13 +60,9 @@ int PtyHost::run(const Program& program) {
   const PowerOffCall power_off{on_power_off};
   machine.set_time_of_day_at_power_on(local_time_of_day());
 
-  try {
-    session.acquire(machine);
-  } catch (const pc::PowerOff& off) {
-    // Before the program: no one else has its words to say.
+  if (const std::optional<pc::PowerOff> off = session.acquire(machine)) {
     session.finish();
-    if (!off.message.empty()) std::fprintf(stderr, "%s\n", off.message.c_str());
-    return off.exit_code;
+    return off->exit_code;
   }
   int exit_code = 0;
   try {

@@ -87,7 +87,9 @@ void restore_from_handler() {
 
 void on_terminate(int signal_number) {
   const int saved_errno = errno;
-  if (state.terminate_signal.exchange(signal_number) != 0) {
+  // A hang-up comes as often as the terminal, the shell and a multiplexer each send one: it is never a
+  // sign of a stuck program, and its orderly end (the inner shell's own hang-up) must run.
+  if (state.terminate_signal.exchange(signal_number) != 0 && signal_number != SIGHUP) {
     // A second request while the first waits for the program's next wait: the program is stuck, so
     // the terminal is put back here and the signal takes its default course.
     restore_from_handler();
@@ -351,7 +353,7 @@ TerminalGuard::Events TerminalGuard::take_events() {
   while (::read(state.wake[0], drain, sizeof drain) > 0) {
   }
   Events events;
-  events.terminate_signal = state.terminate_signal.load();
+  events.terminate_signal = state.terminate_signal.exchange(0);
   events.resized = state.resized.exchange(0) != 0;
   events.continued = state.continued.exchange(0) != 0;
   events.stop_requested = state.stop_requested.exchange(0) != 0;

@@ -2,7 +2,9 @@
 // while this process group is its foreground job. Whenever it is given back (a normal end, a signal
 // that ends the run, a fatal signal, a stop) the saved settings and every output mode switched on are
 // put back; a fatal signal does it from the handler, with async-signal-safe calls only, before the
-// signal goes on. The other signals are only noted here: the session acts on them between waits.
+// signal goes on. An ending signal that comes again before the session took the first is a stuck
+// program's, and takes its default course; a hang-up never is. The other signals are only noted here: the
+// session acts on them between waits.
 #pragma once
 
 #include <array>

@@ -45,13 +45,9 @@ int TerminalHost::run(const Program& program) {
   }
   machine.set_time_of_day_at_power_on(local_time_of_day());
 
-  try {
-    session.start(machine);
-  } catch (const pc::PowerOff& off) {
-    // Before the program: no one else has its words to say.
+  if (const std::optional<pc::PowerOff> off = session.start(machine)) {
     session.finish();
-    if (!off.message.empty()) std::fprintf(stderr, "%s\n", off.message.c_str());
-    return off.exit_code;
+    return off->exit_code;
   }
   int exit_code = 0;
   try {
