@@ -158,6 +158,9 @@ int PtySession::run() {
 
 void PtySession::take(const OuterTerminal::Events& events) {
   if (!events.input.empty()) {
+    // An interrupt, quit or suspend character flushes the pseudo-terminal's input queue, and the
+    // answers still waiting to go into it are part of that queue: the program they were for is gone.
+    if (shell_.flushes_input_on(events.input)) replies_.clear();
     typed_ += events.input;
     write_shell();
   }

@@ -168,4 +168,15 @@ void ShellProcess::signal(int signal_number) {
   if (foreground > 0 && foreground != pid_) ::kill(-foreground, signal_number);
 }
 
+bool ShellProcess::flushes_input_on(std::string_view typed) const {
+  termios modes{};
+  if (tcgetattr(master_, &modes) != 0 || (modes.c_lflag & ISIG) == 0 || (modes.c_lflag & NOFLSH) != 0)
+    return false;
+  for (const int which : {VINTR, VQUIT, VSUSP}) {
+    const cc_t c = modes.c_cc[which];
+    if (c != _POSIX_VDISABLE && typed.find(static_cast<char>(c)) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace host

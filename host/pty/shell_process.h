@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -34,6 +35,9 @@ class ShellProcess {
   std::optional<int> exit_status();
   // Sends `signal_number` to the shell's process group and to the pseudo-terminal's foreground job.
   void signal(int signal_number);
+  // Whether `typed` holds a character on which the pseudo-terminal's modes (as its programs set them
+  // now) send a signal and flush its input: ISIG on, NOFLSH off, and VINTR, VQUIT or VSUSP among them.
+  bool flushes_input_on(std::string_view typed) const;
 
  private:
   ShellProcess(int master, pid_t pid) : master_(master), pid_(pid) {}

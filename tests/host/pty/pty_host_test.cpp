@@ -13,6 +13,8 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -80,15 +82,16 @@ class HostRun {
   }
 
   // Reads the host's output until `shown` holds for the reference terminal.
-  bool wait_for(const std::function<bool(const ReferenceTerminal&)>& shown) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+  bool wait_for(const std::function<bool(const ReferenceTerminal&)>& shown,
+                std::chrono::steady_clock::duration bound = patience) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!shown(terminal_)) {
       if (std::chrono::steady_clock::now() >= deadline || !read_some(200)) return false;
     }
     return true;
   }
-  bool wait_for_text(std::string_view text) {
-    return wait_for([&](const ReferenceTerminal& t) { return row_with(t, text) >= 0; });
+  bool wait_for_text(std::string_view text, std::chrono::steady_clock::duration bound = patience) {
+    return wait_for([&](const ReferenceTerminal& t) { return row_with(t, text) >= 0; }, bound);
   }
   static int row_with(const ReferenceTerminal& t, std::string_view text) {
     for (int row = 0; row < 25; ++row)
@@ -107,6 +110,7 @@ class HostRun {
     close(master_);
     master_ = -1;
   }
+  void signal_host(int signal_number) { kill(host_, signal_number); }
 
   // The host's exit code, reading its output meanwhile; -1 when it did not end or died of a signal.
   int exit_code() {
@@ -282,16 +286,87 @@ TEST(PtyHost, EndsWithTheShellsStatus) {
   }
 }
 
+// The number after `label` on the reference terminal's screen, or -1.
+long number_after(const ReferenceTerminal& t, std::string_view label) {
+  for (int row = 0; row < 25; ++row) {
+    const std::string text = t.row_ascii(row);
+    const std::size_t at = text.find(label);
+    if (at != std::string::npos) return std::strtol(text.c_str() + at + label.size(), nullptr, 10);
+  }
+  return -1;
+}
+
+bool process_gone(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    // A process that ended and waits for its parent's wait is gone too: its state in /proc is Z.
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (file == nullptr) return true;
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    const char* after_name = read ? std::strrchr(line, ')') : nullptr;
+    if (after_name != nullptr && after_name[1] == ' ' && after_name[2] == 'Z') return true;
+    poll(nullptr, 0, 10);  // a moment for the process between looks
+  }
+  return false;
+}
+
+TEST(PtyHost, EveryHangUpEndsTheShellWithItsJobsAndItsStatusComesBack) {
+  const struct {
+    const char* name;
+    std::function<void(HostRun&)> end;
+  } hang_ups[] = {
+      {"one SIGHUP", [](HostRun& run) { run.signal_host(SIGHUP); }},
+      // As tmux's kill-pane sends them.
+      {"three SIGHUPs",
+       [](HostRun& run) {
+         for (int i = 0; i < 3; ++i) run.signal_host(SIGHUP);
+       }},
+      {"the terminal closed", [](HostRun& run) { run.hang_up(); }},
+  };
+  for (const auto& hang_up : hang_ups) {
+    SCOPED_TRACE(hang_up.name);
+    // bash hangs up its jobs when it hangs up, as a login shell in a terminal window does.
+    HostRun run(Environment{{"SHELL", "/bin/bash"}, {"HOME", testing::TempDir()}});
+    run.send("sleep 1000 & echo jo\"\"b=$!\r");  // the echoed line itself has no job=
+    ASSERT_TRUE(run.wait_for([](const ReferenceTerminal& t) { return number_after(t, "job=") > 0; }));
+    const auto job = static_cast<pid_t>(number_after(run.terminal(), "job="));
+    hang_up.end(run);
+    EXPECT_EQ(run.exit_code(), 128 + SIGHUP);
+    EXPECT_TRUE(process_gone(job));
+  }
+}
+
 TEST(PtyHost, CtrlCReachesTheShellUnderAFlood) {
-  HostRun run;
-  ASSERT_TRUE(run.wait_for_text("$ "));
-  run.send("yes flood\r");
-  ASSERT_TRUE(run.wait_for([](const ReferenceTerminal& t) { return t.row_ascii(20).starts_with("flood"); }));
-  run.send("\x03");
-  run.send("echo calm$((1+1))\r");
-  EXPECT_TRUE(run.wait_for_text("calm2"));
-  run.send("exit\r");
-  EXPECT_EQ(run.exit_code(), 0);
+  const struct {
+    const char* name;
+    const char* flood;  // each line shows "flood"
+  } floods[] = {
+      {"text", "yes flood\r"},
+      // Questions that the terminal answers for the shell, which no one reads: the answers must not
+      // stand in the way of the user's keys.
+      {"questions", "yes \"$(printf '\\033[c')flood\"\r"},
+  };
+  for (const auto& flood : floods) {
+    SCOPED_TRACE(flood.name);
+    HostRun run;
+    ASSERT_TRUE(run.wait_for_text("$ "));
+    run.send(flood.flood);
+    ASSERT_TRUE(
+        run.wait_for([](const ReferenceTerminal& t) { return t.row_ascii(20).starts_with("flood"); }));
+    run.send("\x03");
+    // Answers to questions still on their way may stand before the next line, as in any terminal:
+    // the line is typed again until it runs, each time on a line of its own.
+    bool calm = false;
+    for (int attempt = 0; attempt < 10 && !calm; ++attempt) {
+      run.send("\recho calm$((1+1))\r");
+      calm = run.wait_for_text("calm2", std::chrono::seconds(2));
+    }
+    EXPECT_TRUE(calm);
+    run.send("exit\r");
+    EXPECT_EQ(run.exit_code(), 0);
+  }
 }
 
 TEST(PtyHost, JobControlWorksInTheShell) {

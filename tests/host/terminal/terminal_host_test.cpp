@@ -106,6 +106,11 @@ class PtyChild {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
   }
   void signal_host(int signal_number) { kill(host_, signal_number); }
+  // The terminal goes away, as when its window is closed.
+  void hang_up() {
+    close(master_);
+    master_ = -1;
+  }
   void resize(unsigned short columns, unsigned short rows) {
     winsize size{rows, columns, 0, 0};
     ioctl(master_, TIOCSWINSZ, &size);
@@ -211,6 +216,7 @@ class PtyChild {
   // so that job control works as under a shell; or, orphaned, the host leads the session itself.
   [[noreturn]] void run_shell(const std::string& slave_name, const host::Program& program, int status,
                               int commands) {
+    close(master_);  // the terminal's side is the test's alone, so that closing it hangs the terminal up
     setsid();
     const int tty = open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
     ::signal(SIGTTOU, SIG_IGN);
@@ -239,6 +245,8 @@ class PtyChild {
     }
     setpgid(job, job);
     if (foreground) tcsetpgrp(tty, job);
+    // The shell outlives its terminal's hang-up here, to report how its job ended.
+    ::signal(SIGHUP, SIG_IGN);
     [[maybe_unused]] ssize_t n = ::write(status, &job, sizeof job);
     for (;;) {
       pollfd fds[2] = {{child_events, POLLIN, 0}, {commands, POLLIN, 0}};
@@ -627,6 +635,16 @@ TEST(TerminalHost, AJobStartedInTheBackgroundTouchesNothingUntilFg) {
 }
 
 enum class JobState { started_in_background, stopped_then_bg, stopped };
+
+TEST(TerminalHost, ATerminalThatGoesAwayWhileTheJobWaitsInTheBackgroundEndsItAsAHangUp) {
+  ChildOptions options;
+  options.launch = Launch::background;
+  PtyChild child(ready_then_key, options);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.wait_for_handlers());
+  child.hang_up();
+  EXPECT_EQ(child.exit_code(), 128 + SIGHUP);
+}
 
 TEST(TerminalHost, KillOfABackgroundOrStoppedJobEndsItAtOnceAndLeavesTheShellsModes) {
   // dash's kill sends SIGTERM alone; bash's sends SIGCONT after it, which a stopped job needs: the
@@ -1107,6 +1125,36 @@ int red_then_green(pc::Machine& machine) {
   }
   machine.clock().wait_for_key();
   return machine.keyboard.pop()->character;
+}
+
+TEST(TerminalHost, EveryEndingSignalTakesThePictureAwayBeforeTheTerminalGoesBack) {
+  const struct {
+    int signal_number;
+    const char* answers;  // the terminal's answers: kitty's graphics, or sixel by DA1
+    std::string_view image;
+    std::string_view taken_away;
+  } cases[] = {
+      {SIGTERM, "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c", "\x1b_Ga=T,", "\x1b_Ga=d,d=A\x1b\\"},
+      {SIGINT, "\x1b[6;20;10t\x1b[?62;4;22c", "\x1bP", "\x1b[2J"},
+      {SIGHUP, "\x1b[6;20;10t\x1b[?62;4;22c", "\x1bP", "\x1b[2J"},
+  };
+  for (const auto& end : cases) {
+    SCOPED_TRACE(end.signal_number);
+    PtyChild child(red_picture_then_text, 80, 25);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("\x1b[c"));
+    child.send(end.answers);
+    ASSERT_TRUE(child.read_until(end.image));
+    child.signal_host(end.signal_number);
+    EXPECT_EQ(child.exit_code(), 128 + end.signal_number);
+    const std::string& out = child.output();
+    const std::size_t image = out.rfind(end.image);
+    const std::size_t taken_away = out.find(end.taken_away, image);
+    EXPECT_NE(taken_away, std::string::npos);
+    // The modes go off after it, and nothing of the picture comes again.
+    EXPECT_LT(taken_away, out.rfind("\x1b[?25h"));
+    EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  }
 }
 
 TEST(TerminalHost, ThePictureIsDrawnAgainWhenTheAdaptersMemoryOrTheTerminalsSizeChanges) {
