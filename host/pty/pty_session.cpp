@@ -188,9 +188,15 @@ void PtySession::finish() {
 }
 
 void PtySession::run_ticks() {
-  const std::uint32_t before = machine_->timer.tick_count();
+  if (!machine_->timer.user_tick() || machine_->timer.next_tick_time() > now()) {
+    machine_->timer.run_until(now());
+    return;
+  }
+  // A tick that changed neither the screen nor the font (a routine that still waits) draws nothing.
+  const auto before = machine_->screen.memory;
+  const auto patterns = machine_->font.patterns;
   machine_->timer.run_until(now());
-  if (machine_->timer.tick_count() != before && machine_->timer.user_tick()) dirty_ = true;
+  if (machine_->screen.memory != before || machine_->font.patterns != patterns) dirty_ = true;
 }
 
 void PtySession::write_shell() {
