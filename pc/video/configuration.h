@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "pc/video_modes.h"
+
 namespace pc::video {
 
 enum class Configuration : std::uint8_t {
@@ -32,9 +34,20 @@ constexpr ModeSet modes(std::initializer_list<int> numbers) {
   return set;
 }
 
-inline constexpr ModeSet cga_modes = modes({0, 1, 2, 3, 4, 5, 6});
-inline constexpr ModeSet ega_modes = cga_modes | modes({7, 0x0D, 0x0E, 0x0F, 0x10});
-inline constexpr ModeSet vga_modes = ega_modes | modes({0x11, 0x12, 0x13});
+// The modes of the table that the given adapters brought.
+constexpr ModeSet modes_introduced_by(std::initializer_list<ModeAdapter> adapters) {
+  ModeSet set = 0;
+  for (const VideoMode& mode : video_modes)
+    for (const ModeAdapter adapter : adapters)
+      if (mode.introduced_by == adapter) set |= ModeSet{1} << mode.number;
+  return set;
+}
+
+inline constexpr ModeSet cga_modes = modes_introduced_by({ModeAdapter::cga});
+inline constexpr ModeSet ega_modes =
+    modes_introduced_by({ModeAdapter::mda, ModeAdapter::cga, ModeAdapter::ega});
+inline constexpr ModeSet vga_modes =
+    modes_introduced_by({ModeAdapter::mda, ModeAdapter::cga, ModeAdapter::ega, ModeAdapter::vga});
 
 struct ConfigurationRow {
   Configuration configuration;
