@@ -35,6 +35,9 @@ class Attribute {
   constexpr Attribute with_foreground(int colour) const { return of(colour, background(), blink()); }
   constexpr Attribute with_background(int colour) const { return of(foreground(), colour, blink()); }
   constexpr Attribute with_blink(bool on) const { return of(foreground(), background(), on); }
+  constexpr Attribute with_intensity(bool on) const {
+    return with_foreground(base_foreground() | (on ? intensity_bit : 0));
+  }
 
   friend constexpr bool operator==(Attribute, Attribute) = default;
 

@@ -60,16 +60,18 @@ struct ConfigurationRow {
 };
 
 inline constexpr std::array<ConfigurationRow, 9> configurations = {{
-    {Configuration::vga, "vga", BiosClass::vga, vga_modes, 3, false, false},
-    {Configuration::vga_mono, "vga-mono", BiosClass::vga, vga_modes, 7, false, false},
-    {Configuration::vga_no_mode_11h, "vga-no-11h", BiosClass::vga, ega_modes, 3, false, false},
-    {Configuration::vga_no_modes_10h_11h, "vga-no-10h-11h", BiosClass::vga, ega_modes & ~modes({0x10}), 3,
-     false, false},
-    {Configuration::ega, "ega", BiosClass::ega, ega_modes, 3, false, false},
-    {Configuration::ega_mono_hercules, "ega-mono-hercules", BiosClass::ega, ega_modes, 7, false, true},
-    {Configuration::ega_mono, "ega-mono", BiosClass::ega, ega_modes, 7, false, false},
-    {Configuration::cga, "cga", BiosClass::motherboard, cga_modes, 3, true, false},
-    {Configuration::hercules, "hercules", BiosClass::motherboard, modes({7}), 7, false, true},
+    {Configuration::vga, "vga", BiosClass::vga, vga_modes, colour_text_mode, false, false},
+    {Configuration::vga_mono, "vga-mono", BiosClass::vga, vga_modes, monochrome_text_mode, false, false},
+    {Configuration::vga_no_mode_11h, "vga-no-11h", BiosClass::vga, ega_modes, colour_text_mode, false, false},
+    {Configuration::vga_no_modes_10h_11h, "vga-no-10h-11h", BiosClass::vga, ega_modes & ~modes({0x10}),
+     colour_text_mode, false, false},
+    {Configuration::ega, "ega", BiosClass::ega, ega_modes, colour_text_mode, false, false},
+    {Configuration::ega_mono_hercules, "ega-mono-hercules", BiosClass::ega, ega_modes, monochrome_text_mode,
+     false, true},
+    {Configuration::ega_mono, "ega-mono", BiosClass::ega, ega_modes, monochrome_text_mode, false, false},
+    {Configuration::cga, "cga", BiosClass::motherboard, cga_modes, colour_text_mode, true, false},
+    {Configuration::hercules, "hercules", BiosClass::motherboard, modes({monochrome_text_mode}),
+     monochrome_text_mode, false, true},
 }};
 
 constexpr const ConfigurationRow& row(Configuration configuration) {

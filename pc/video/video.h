@@ -87,7 +87,7 @@ class Video {
   }
 
   const ConfigurationRow* row_ = &configurations[0];
-  std::uint8_t mode_ = 3;
+  std::uint8_t mode_ = colour_text_mode;
   std::optional<VideoMode> mode_row_ = video_mode(mode_);
 };
 

@@ -60,6 +60,8 @@ TEST(Attribute, EachFieldChangesAlone) {
     }
     EXPECT_EQ(a.with_blink(true).byte(), b | 0x80);
     EXPECT_EQ(a.with_blink(false).byte(), b & 0x7F);
+    EXPECT_EQ(a.with_intensity(true).byte(), b | 0x08);
+    EXPECT_EQ(a.with_intensity(false).byte(), b & 0xF7);
   }
 }
 
