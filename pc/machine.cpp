@@ -111,8 +111,8 @@ void Machine::set_video_configuration(video::Configuration configuration) {
 }
 
 void Machine::set_video_mode(std::uint8_t mode) {
-  const std::uint8_t number = mode & 0x7F;
-  const bool keep_memory = (mode & 0x80) != 0;
+  const auto number = static_cast<std::uint8_t>(mode & ~keep_memory_bit);
+  const bool keep_memory = (mode & keep_memory_bit) != 0;
   if (!video.supports_mode(number)) return;
   screen.video_mode = number;
   screen.char_height = static_cast<std::uint8_t>(character_height(number));

@@ -84,6 +84,9 @@ inline constexpr std::array<VideoMode, 15> video_modes = {{
     {0x13, ModeKind::chained_256, ModeAdapter::vga, 320, 200, 40, 8, planar_segment, 256, false},
 }};
 
+// Bit 7 of the number that function 00h takes: set the mode but keep the display memory.
+inline constexpr std::uint8_t keep_memory_bit = 0x80;
+
 // The text modes that a BIOS starts in: the colour adapters' 80 x 25 and the monochrome adapter's.
 inline constexpr std::uint8_t colour_text_mode = 0x03;
 inline constexpr std::uint8_t monochrome_text_mode = 0x07;

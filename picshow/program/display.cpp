@@ -62,6 +62,12 @@ void fill_row_addresses(Display& display, Geometry geometry) {
   }
 }
 
+// Sets a BIOS mode, its rows, line bytes and window in the row address table.
+void enter_mode(pc::Machine& machine, Display& display, BiosMode mode) {
+  fill_row_addresses(display, geometry_of(mode));
+  set_mode(machine, mode);
+}
+
 std::uint8_t dac_component(std::uint8_t eight_bits) {
   return static_cast<std::uint8_t>(eight_bits >> 2);
 }
@@ -162,23 +168,19 @@ bool set_up_mode(pc::Machine& machine, AdapterCode adapter, const PictureFile& p
   switch (adapter) {
     case AdapterCode::cga:
       if (planes != 1) return false;
-      fill_row_addresses(display, geometry_of(BiosMode::cga_640x200));
-      set_mode(machine, BiosMode::cga_640x200);
+      enter_mode(machine, display, BiosMode::cga_640x200);
       return true;
     case AdapterCode::ega:
       if (planes > widest_planar_picture_planes) return false;
-      fill_row_addresses(display, geometry_of(BiosMode::ega_640x350));
-      set_mode(machine, BiosMode::ega_640x350);
+      enter_mode(machine, display, BiosMode::ega_640x350);
       if (planes != 1) set_ega_palette(machine, palette);
       return true;
     case AdapterCode::vga:
       if (planes <= widest_planar_picture_planes) {
-        fill_row_addresses(display, geometry_of(BiosMode::vga_640x480));
-        set_mode(machine, BiosMode::vga_640x480);
+        enter_mode(machine, display, BiosMode::vga_640x480);
         if (planes != 1) set_vga_palette(machine, palette);
       } else {
-        fill_row_addresses(display, geometry_of(BiosMode::vga_320x200x256));
-        set_mode(machine, BiosMode::vga_320x200x256);
+        enter_mode(machine, display, BiosMode::vga_320x200x256);
         set_dac_256(machine, palette);
       }
       return true;
