@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "pc/attribute.h"
 #include "pc/cursor_shape.h"
+#include "pc/video_modes.h"
 
 namespace console {
 
@@ -50,13 +52,14 @@ void Console::restore_rectangle(int left, int top, int right, int bottom, CellBu
 }
 
 std::uint8_t Console::adjust_colour(std::uint8_t attribute) const {
-  const std::uint8_t mode = machine_.screen.video_mode;
-  if ((mode != 0 && mode != 2 && mode != 7) || machine_.adapter == pc::Adapter::hercules_incolor)
-    return attribute;
+  const auto mode = pc::video_mode(machine_.screen.video_mode);
+  const bool without_colours = mode && mode->is_text() && (mode->grey || mode->is_monochrome());
+  if (!without_colours || machine_.adapter == pc::Adapter::hercules_incolor) return attribute;
   constexpr std::uint8_t grey[16] = {0, 1, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 15, 15};
-  std::uint8_t f = grey[attribute & 15];
-  std::uint8_t b = grey[(attribute >> 4) & 7];
-  if (mode == 7 && (f != 0 || b != 0)) {
+  const pc::Attribute given{attribute};
+  int f = grey[given.foreground()];
+  int b = grey[given.background()];
+  if (mode->is_monochrome() && (f != 0 || b != 0)) {
     if (f == 0 || b == 7) {
       f = 0;
       b = 7;
@@ -64,8 +67,7 @@ std::uint8_t Console::adjust_colour(std::uint8_t attribute) const {
       b = 0;
     }
   }
-  if (attribute & 0x80) b |= 8;
-  return static_cast<std::uint8_t>(b * 16 + f);
+  return pc::Attribute::of(f, b, given.blink()).byte();
 }
 
 void Console::hide_cursor() {

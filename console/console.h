@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/attribute.h"
 #include "pc/machine.h"
 
 namespace console {
@@ -57,8 +58,9 @@ class Console {
   void set_back_colour(std::uint8_t value);
   void set_attribute(std::uint8_t value) { attribute_ = value; }
   std::uint8_t attribute() const { return attribute_; }
-  void raise_intensity() { attribute_ |= intensity_bit; }
-  void lower_intensity() { attribute_ &= static_cast<std::uint8_t>(~intensity_bit); }
+  // The bright half of the sixteen foreground colours.
+  void raise_intensity() { attribute_ = pc::Attribute{attribute_}.with_intensity(true).byte(); }
+  void lower_intensity() { attribute_ = pc::Attribute{attribute_}.with_intensity(false).byte(); }
 
   // Output at the cursor in the current attribute; CR, LF, BS and BEL act as on a terminal.
   void write_text(std::string_view text);
@@ -108,9 +110,6 @@ class Console {
   void restore_cursor_state(const CursorState& state);
 
  private:
-  // Bit 3 of an attribute: the bright half of the sixteen foreground colours.
-  static constexpr std::uint8_t intensity_bit = 0x08;
-
   void put_glyph(std::uint8_t ch);
   void line_feed();
   void scroll_window_up(int first_row);

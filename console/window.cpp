@@ -11,10 +11,8 @@ namespace {
 
 constexpr std::uint8_t blank = ' ';
 
-// An attribute byte: bits 0-3 the foreground, 4-6 the background, 7 blink.
-constexpr std::uint8_t foreground_bits = 0x0F;
-constexpr std::uint8_t background_bits = 0x70;
-constexpr std::uint8_t blink_bit = 0x80;
+// A text colour of 16 or more blinks: colour + 16 x n, as the colour numbers of the console go.
+constexpr std::uint8_t text_colours = 16;
 
 }  // namespace
 
@@ -71,13 +69,13 @@ void Console::scroll_window_up(int first_row) {
 // --- attribute -----------------------------------------------------------------------------------
 
 void Console::set_text_colour(std::uint8_t value) {
-  const std::uint8_t background = attribute_ & background_bits;
-  attribute_ = value >= 16 ? static_cast<std::uint8_t>(background | (value & foreground_bits) | blink_bit)
-                           : static_cast<std::uint8_t>(background | value);
+  attribute_ =
+      pc::Attribute::of(value % text_colours, pc::Attribute{attribute_}.background(), value >= text_colours)
+          .byte();
 }
 
 void Console::set_back_colour(std::uint8_t value) {
-  attribute_ = static_cast<std::uint8_t>((attribute_ & ~background_bits) | ((value & 7) << 4));
+  attribute_ = pc::Attribute{attribute_}.with_background(value).byte();
 }
 
 // --- output --------------------------------------------------------------------------------------

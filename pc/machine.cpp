@@ -1,23 +1,11 @@
 #include "pc/machine.h"
 
 #include "pc/cursor_shape.h"
+#include "pc/video_modes.h"
 
 namespace pc {
 
 namespace {
-
-// The text modes, whose screen is pc::TextScreen.
-constexpr bool is_text_mode(std::uint8_t mode) {
-  return mode <= 3 || mode == 7;
-}
-
-// The BIOS's character height at 0040:0085h: the text modes keep the VGA's 16 lines, as the programs
-// have always seen them; each graphics mode has its font's.
-constexpr std::uint8_t character_height(std::uint8_t mode) {
-  if (mode == 0x0F || mode == 0x10) return 14;
-  if (mode == 0x11 || mode == 0x12 || is_text_mode(mode)) return 16;
-  return 8;
-}
 
 constexpr Adapter text_look(const video::ConfigurationRow& row) {
   if (row.hercules_card) return Adapter::hercules;
@@ -123,11 +111,11 @@ void Machine::set_video_configuration(video::Configuration configuration) {
 }
 
 void Machine::set_video_mode(std::uint8_t mode) {
-  const std::uint8_t number = mode & 0x7F;
-  const bool keep_memory = (mode & 0x80) != 0;
+  const auto number = static_cast<std::uint8_t>(mode & ~keep_memory_bit);
+  const bool keep_memory = (mode & keep_memory_bit) != 0;
   if (!video.supports_mode(number)) return;
   screen.video_mode = number;
-  screen.char_height = character_height(number);
+  screen.char_height = static_cast<std::uint8_t>(character_height(number));
   video.set_mode(number, keep_memory);
   screen.cursor_column = 0;
   screen.cursor_row = 0;
@@ -142,10 +130,11 @@ void Machine::set_video_mode(std::uint8_t mode) {
 }
 
 std::optional<std::size_t> Machine::text_window_offset(std::uint32_t address) const {
-  const std::uint8_t mode = screen.video_mode;
-  if (!is_text_mode(mode)) return std::nullopt;
-  if (mode == 7 && video.has_hercules() && video.hercules.graphics_shown()) return std::nullopt;
-  const std::uint32_t window = mode == 7 ? video::monochrome_window : video::colour_window;
+  const auto mode = video_mode(screen.video_mode);
+  if (!mode || !mode->is_text()) return std::nullopt;
+  if (mode->kind == ModeKind::monochrome_text && video.has_hercules() && video.hercules.graphics_shown())
+    return std::nullopt;
+  const std::uint32_t window = mode->window_address();
   if (address < window || address >= window + text_bytes) return std::nullopt;
   return address - window;
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/video_modes.h"
+
 namespace pc {
 
 inline constexpr int text_columns = 80;
@@ -31,7 +33,7 @@ struct TextScreen {
   TextScreen() { fill({' ', 0x07}); }
 
   std::array<std::uint8_t, text_bytes> memory{};
-  std::uint8_t video_mode = 3;
+  std::uint8_t video_mode = colour_text_mode;
   std::uint8_t char_height = 16;
   // 0-based cursor position of display page 0.
   std::uint8_t cursor_column = 0;

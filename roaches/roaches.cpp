@@ -1,22 +1,14 @@
 #include "roaches/roaches.h"
 
 #include "console/console.h"
+#include "pc/attribute.h"
+#include "pc/video_modes.h"
 #include "roaches/banner.h"
 #include "roaches/command_line.h"
 #include "roaches/random.h"
 #include "roaches/tick_routine.h"
 
 namespace roaches {
-
-namespace {
-
-constexpr std::uint8_t colour_text_mode = 3;
-
-bool is_text_mode(std::uint8_t mode) {
-  return mode <= 3 || mode == 7;
-}
-
-}  // namespace
 
 std::shared_ptr<Resident> install_roaches(pc::Machine& machine, std::span<const std::string> parameters) {
   auto resident = std::make_shared<Resident>();
@@ -25,9 +17,9 @@ std::shared_ptr<Resident> install_roaches(pc::Machine& machine, std::span<const 
   for (Roach& roach : resident->roach_table) spawn_roach(*resident, roach);
 
   // The banner needs a text screen, and takes the colour under the cursor without its blink.
-  if (!is_text_mode(machine.screen.video_mode)) machine.set_video_mode(colour_text_mode);
+  if (!pc::is_text_mode(machine.screen.video_mode)) machine.set_video_mode(pc::colour_text_mode);
   console::Console con(machine);
-  con.set_attribute(static_cast<std::uint8_t>(con.attribute() & 0x7F));
+  con.set_attribute(pc::Attribute{con.attribute()}.with_blink(false).byte());
   show_banner(con);
 
   // The records are complete before the vector is set, so the first tick finds them ready.

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <span>
 
+#include "pc/video_modes.h"
 #include "roaches/glyph_table.h"
 #include "roaches/random.h"
 #include "roaches/tables.h"
@@ -107,7 +108,8 @@ void run_state_step(pc::Machine& machine, Resident& resident, Roach& roach) {
 
 void on_timer_tick(pc::Machine& machine, Resident& resident) {
   const pc::TextScreen& screen = machine.screen;
-  const bool colour_text_80x25 = screen.video_mode == 2 || screen.video_mode == 3;
+  const auto mode = pc::video_mode(screen.video_mode);
+  const bool colour_text_80x25 = mode && mode->kind == pc::ModeKind::colour_text && mode->columns == 80;
   if (colour_text_80x25 && screen.char_height == pc::glyph_height)
     for (Roach& roach : resident.roach_table) run_state_step(machine, resident, roach);
   if (resident.glyphs_pending) {

@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "host/terminal/control_sequences.h"
+#include "pc/attribute.h"
 #include "pc/cp866.h"
 #include "pc/palette.h"
+#include "pc/video_modes.h"
 
 namespace host {
 
@@ -83,7 +85,7 @@ pc::Cell memory_cell(const FrameCell& exact) {
       vga_colour(shown_foreground, style.inverse ? default_background : default_foreground, 16, style.bold);
   const int background =
       vga_colour(shown_background, style.inverse ? default_foreground : default_background, 8, false);
-  cell.attribute = static_cast<std::uint8_t>(foreground | background << 4 | (style.blink ? 0x80 : 0));
+  cell.attribute = pc::Attribute::of(foreground, background, style.blink).byte();
   return cell;
 }
 
@@ -138,10 +140,11 @@ FrameCell ScreenMirror::routine_cell(const pc::TextScreen& memory, const pc::Fon
                                      const CellStyle& under) const {
   const pc::Cell cell = memory.cell(column, row);
   FrameCell shown = text_cell(cell, memory.video_mode, &font);
-  if (memory.video_mode == 7) return shown;  // the monochrome look has no background colours to keep
+  // The monochrome look has no background colours to keep.
+  if (pc::mode_kind(memory.video_mode) == pc::ModeKind::monochrome_text) return shown;
   const CellColour routine_colour = shown.style.foreground;
   shown.style = {};
-  shown.style.blink = (cell.attribute & 0x80) != 0;
+  shown.style.blink = pc::Attribute{cell.attribute}.blink();
   // Over the background the shell's cell shows, which inverse takes from its foreground.
   shown.style.inverse = under.inverse;
   (under.inverse ? shown.style.background : shown.style.foreground) = routine_colour;

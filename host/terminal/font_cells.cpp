@@ -4,6 +4,7 @@
 
 #include "host/terminal/control_sequences.h"
 #include "host/terminal/graphics_encoder.h"
+#include "pc/attribute.h"
 #include "pc/palette.h"
 
 namespace host {
@@ -86,9 +87,10 @@ void FontCellPainter::write(const pc::TextScreen& screen, const pc::Font& font, 
       }
       if (known_ && now == before) continue;
       before = now;
-      const pc::Rgb foreground = pc::vga_colours[now.attribute & 0x0F];
+      const pc::Attribute attribute{now.attribute};
+      const pc::Rgb foreground = pc::vga_colours[static_cast<std::size_t>(attribute.foreground())];
       const pc::Rgb background =
-          now.background.value_or(pc::vga_colours[(now.attribute >> 4) & 0x07]);  // bit 7 is blink
+          now.background.value_or(pc::vga_colours[static_cast<std::size_t>(attribute.background())]);
       std::vector<std::uint8_t> rgb;
       rgb.reserve(glyph_width * pc::glyph_height * 3);
       for (const std::uint8_t line : now.pattern)

@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "host/terminal/control_sequences.h"
+#include "pc/attribute.h"
 #include "pc/cp866.h"
+#include "pc/video_modes.h"
 
 namespace host {
 
@@ -132,12 +134,12 @@ int clamped_row(const Frame& frame) {
 
 // The monochrome adapter's attribute: no colours, only its renditions. Returns false for an attribute
 // that shows nothing (a black foreground on black).
-bool monochrome_style(std::uint8_t attribute, CellStyle& style) {
-  const int foreground = attribute & 0x07;
-  const int background = (attribute >> 4) & 0x07;
+bool monochrome_style(pc::Attribute attribute, CellStyle& style) {
+  const int foreground = attribute.base_foreground();
+  const int background = attribute.background();
   style = {};
-  style.bold = (attribute & 0x08) != 0;
-  style.blink = (attribute & 0x80) != 0;
+  style.bold = attribute.intense();
+  style.blink = attribute.blink();
   if (foreground == 0 && background == 7) {
     style.inverse = true;
     return true;
@@ -154,13 +156,16 @@ FrameCell text_cell(pc::Cell cell, std::uint8_t video_mode, const pc::Font* font
   const std::uint8_t code = cell.character;
   const bool stand_in = font != nullptr && font->user_loaded[code] && font->stand_in[code] != 0;
   out.text = {stand_in ? font->stand_in[code] : pc::cp866_unicode[code]};
-  if (video_mode == 7) {
-    if (!monochrome_style(cell.attribute, out.style)) out.text = {U' '};
+  const pc::Attribute attribute{cell.attribute};
+  if (pc::mode_kind(video_mode) == pc::ModeKind::monochrome_text) {
+    if (!monochrome_style(attribute, out.style)) out.text = {U' '};
     return out;
   }
-  out.style.foreground = CellColour::direct(pc::vga_colours[cell.attribute & 0x0F]);
-  out.style.background = CellColour::direct(pc::vga_colours[(cell.attribute >> 4) & 0x07]);  // bit 7 blinks
-  out.style.blink = (cell.attribute & 0x80) != 0;
+  out.style.foreground =
+      CellColour::direct(pc::vga_colours[static_cast<std::size_t>(attribute.foreground())]);
+  out.style.background =
+      CellColour::direct(pc::vga_colours[static_cast<std::size_t>(attribute.background())]);
+  out.style.blink = attribute.blink();
   return out;
 }
 

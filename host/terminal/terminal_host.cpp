@@ -10,15 +10,9 @@
 #include "host/terminal/terminal_guard.h"
 #include "host/terminal/terminal_session.h"
 #include "host/terminal/user_terminal.h"
+#include "pc/video_modes.h"
 
 namespace host {
-
-namespace {
-
-// The BIOS mode of the monochrome adapter, whose text has no colours.
-constexpr std::uint8_t monochrome_text_mode = 7;
-
-}  // namespace
 
 TerminalHost::TerminalHost(const Settings& settings) : settings_(settings) {}
 
@@ -41,7 +35,7 @@ int TerminalHost::run(const Program& program) {
   pc::Machine machine(session);
   if (settings_.no_color) {
     machine.adapter = pc::Adapter::mda;
-    machine.set_video_mode(monochrome_text_mode);
+    machine.set_video_mode(pc::monochrome_text_mode);  // the monochrome adapter's text has no colours
   }
   machine.set_time_of_day_at_power_on(local_time_of_day());
 

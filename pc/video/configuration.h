@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "pc/video_modes.h"
+
 namespace pc::video {
 
 enum class Configuration : std::uint8_t {
@@ -32,9 +34,20 @@ constexpr ModeSet modes(std::initializer_list<int> numbers) {
   return set;
 }
 
-inline constexpr ModeSet cga_modes = modes({0, 1, 2, 3, 4, 5, 6});
-inline constexpr ModeSet ega_modes = cga_modes | modes({7, 0x0D, 0x0E, 0x0F, 0x10});
-inline constexpr ModeSet vga_modes = ega_modes | modes({0x11, 0x12, 0x13});
+// The modes of the table that the given adapters brought.
+constexpr ModeSet modes_introduced_by(std::initializer_list<ModeAdapter> adapters) {
+  ModeSet set = 0;
+  for (const VideoMode& mode : video_modes)
+    for (const ModeAdapter adapter : adapters)
+      if (mode.introduced_by == adapter) set |= ModeSet{1} << mode.number;
+  return set;
+}
+
+inline constexpr ModeSet cga_modes = modes_introduced_by({ModeAdapter::cga});
+inline constexpr ModeSet ega_modes =
+    modes_introduced_by({ModeAdapter::mda, ModeAdapter::cga, ModeAdapter::ega});
+inline constexpr ModeSet vga_modes =
+    modes_introduced_by({ModeAdapter::mda, ModeAdapter::cga, ModeAdapter::ega, ModeAdapter::vga});
 
 struct ConfigurationRow {
   Configuration configuration;
@@ -47,16 +60,18 @@ struct ConfigurationRow {
 };
 
 inline constexpr std::array<ConfigurationRow, 9> configurations = {{
-    {Configuration::vga, "vga", BiosClass::vga, vga_modes, 3, false, false},
-    {Configuration::vga_mono, "vga-mono", BiosClass::vga, vga_modes, 7, false, false},
-    {Configuration::vga_no_mode_11h, "vga-no-11h", BiosClass::vga, ega_modes, 3, false, false},
-    {Configuration::vga_no_modes_10h_11h, "vga-no-10h-11h", BiosClass::vga, ega_modes & ~modes({0x10}), 3,
-     false, false},
-    {Configuration::ega, "ega", BiosClass::ega, ega_modes, 3, false, false},
-    {Configuration::ega_mono_hercules, "ega-mono-hercules", BiosClass::ega, ega_modes, 7, false, true},
-    {Configuration::ega_mono, "ega-mono", BiosClass::ega, ega_modes, 7, false, false},
-    {Configuration::cga, "cga", BiosClass::motherboard, cga_modes, 3, true, false},
-    {Configuration::hercules, "hercules", BiosClass::motherboard, modes({7}), 7, false, true},
+    {Configuration::vga, "vga", BiosClass::vga, vga_modes, colour_text_mode, false, false},
+    {Configuration::vga_mono, "vga-mono", BiosClass::vga, vga_modes, monochrome_text_mode, false, false},
+    {Configuration::vga_no_mode_11h, "vga-no-11h", BiosClass::vga, ega_modes, colour_text_mode, false, false},
+    {Configuration::vga_no_modes_10h_11h, "vga-no-10h-11h", BiosClass::vga, ega_modes & ~modes({0x10}),
+     colour_text_mode, false, false},
+    {Configuration::ega, "ega", BiosClass::ega, ega_modes, colour_text_mode, false, false},
+    {Configuration::ega_mono_hercules, "ega-mono-hercules", BiosClass::ega, ega_modes, monochrome_text_mode,
+     false, true},
+    {Configuration::ega_mono, "ega-mono", BiosClass::ega, ega_modes, monochrome_text_mode, false, false},
+    {Configuration::cga, "cga", BiosClass::motherboard, cga_modes, colour_text_mode, true, false},
+    {Configuration::hercules, "hercules", BiosClass::motherboard, modes({monochrome_text_mode}),
+     monochrome_text_mode, false, true},
 }};
 
 constexpr const ConfigurationRow& row(Configuration configuration) {

@@ -10,26 +10,13 @@ constexpr std::uint8_t vertical_retrace = 0b0000'1000;
 constexpr Nanos vga_frame_time = Nanos(14'268'000);
 constexpr Nanos vga_retrace_time = Nanos(64'000);
 
-struct PlanarGeometry {
-  std::uint8_t mode;
-  int width;
-  int height;
-};
-constexpr std::array<PlanarGeometry, 6> planar_geometries = {{
-    {0x0D, 320, 200},
-    {0x0E, 640, 200},
-    {0x0F, 640, 350},
-    {0x10, 640, 350},
-    {0x11, 640, 480},
-    {0x12, 640, 480},
-}};
-
 }  // namespace
 
 void Video::configure(Configuration configuration) {
   row_ = &row(configuration);
   rom.install(row_->bios, row_->modes);
   mode_ = row_->start_mode;
+  mode_row_ = video_mode(mode_);
   sequencer.reset_for_mode(false);
   palette = {};
   dac.load_default_registers(false);
@@ -38,17 +25,19 @@ void Video::configure(Configuration configuration) {
 
 void Video::set_mode(std::uint8_t mode, bool keep_memory) {
   mode_ = mode;
+  mode_row_ = video_mode(mode);
   if (has_planes()) {
-    sequencer.reset_for_mode(mode == 0x13);
+    const bool chained = kind_of_mode() == ModeKind::chained_256;
+    sequencer.reset_for_mode(chained);
     palette = {};
-    if (mode == 0x13)
+    if (chained)
       for (std::uint8_t i = 0; i < 16; ++i) palette.set(i, i);
-    if (has_dac()) dac.load_default_registers(mode == 0x13);
+    if (has_dac()) dac.load_default_registers(chained);
     if (!keep_memory && planar_mode()) planes.clear();
   }
   if (!keep_memory && cga_graphics_mode()) cga_memory.fill(0);
   // The text of mode 7 is the text screen's; the rest of the card's memory the BIOS leaves alone.
-  if (mode == 7 && has_hercules()) hercules.set_text_mode_registers();
+  if (kind_of_mode() == ModeKind::monochrome_text && has_hercules()) hercules.set_text_mode_registers();
 }
 
 std::optional<std::uint8_t> Video::read(std::uint32_t address) const {
@@ -104,18 +93,15 @@ std::span<std::uint8_t> Video::window(std::uint32_t address, std::size_t length)
 
 std::uint8_t Video::read_monochrome_status(Nanos now) const {
   if (has_hercules()) return hercules.read_status(now);
-  if (has_planes() && mode_ == 7) return (now % vga_frame_time) < vga_retrace_time ? vertical_retrace : 0x00;
+  if (has_planes() && kind_of_mode() == ModeKind::monochrome_text)
+    return (now % vga_frame_time) < vga_retrace_time ? vertical_retrace : 0x00;
   return 0xFF;
 }
 
 std::optional<GraphicsDisplay> Video::graphics_display() const {
   if (has_hercules() && hercules.graphics_shown()) return GraphicsDisplay{hercules_width, hercules_rows};
-  if (cga_graphics_mode()) return GraphicsDisplay{mode_ == 6 ? 640 : 320, 200};
-  if (!planar_mode()) return std::nullopt;
-  if (mode_ == 0x13) return GraphicsDisplay{320, 200};
-  for (const PlanarGeometry& g : planar_geometries)
-    if (g.mode == mode_) return GraphicsDisplay{g.width, g.height};
-  return std::nullopt;
+  if (!cga_graphics_mode() && !planar_mode()) return std::nullopt;
+  return GraphicsDisplay{mode_row_->width, mode_row_->height};
 }
 
 std::uint8_t Video::pixel_value(int x, int y) const {
@@ -125,14 +111,17 @@ std::uint8_t Video::pixel_value(int x, int y) const {
                                static_cast<std::size_t>(y >> 2) * hercules_row_bytes + x / 8;
     return bit_of(hercules.memory[offset]);
   }
+  if (!cga_graphics_mode() && !planar_mode()) return 0;
+  const VideoMode& shown = *mode_row_;
+  const auto line_bytes = static_cast<std::size_t>(shown.line_bytes());
   if (cga_graphics_mode()) {
-    const std::size_t row = (y & 1) * cga_bank_bytes + static_cast<std::size_t>(y >> 1) * 80;
-    if (mode_ == 6) return bit_of(cga_memory[row + x / 8]);
+    const std::size_t row = (y & 1) * cga_bank_bytes + static_cast<std::size_t>(y >> 1) * line_bytes;
+    if (shown.colours == 2) return bit_of(cga_memory[row + x / 8]);
     return static_cast<std::uint8_t>((cga_memory[row + x / 4] >> (6 - 2 * (x % 4))) & 3);
   }
-  if (mode_ == 0x13) return planes.chained_byte(static_cast<std::uint16_t>(y * 320 + x));
-  const int row_bytes = mode_ == 0x0D ? 40 : 80;
-  const auto offset = static_cast<std::uint16_t>(y * row_bytes + x / 8);
+  const std::size_t row = static_cast<std::size_t>(y) * line_bytes;
+  if (shown.kind == ModeKind::chained_256) return planes.chained_byte(static_cast<std::uint16_t>(row + x));
+  const auto offset = static_cast<std::uint16_t>(row + x / 8);
   std::uint8_t value = 0;
   for (int plane = 0; plane < plane_count; ++plane)
     value = static_cast<std::uint8_t>(value | (bit_of(planes.plane_byte(plane, offset)) << plane));
@@ -141,14 +130,14 @@ std::uint8_t Video::pixel_value(int x, int y) const {
 
 Rgb Video::pixel_colour(int x, int y) const {
   const std::uint8_t value = pixel_value(x, y);
-  if ((has_hercules() && hercules.graphics_shown()) || mode_ == 6)
+  if ((has_hercules() && hercules.graphics_shown()) || (cga_graphics_mode() && mode_row_->colours == 2))
     return value ? vga_colours[15] : vga_colours[0];
   if (cga_graphics_mode()) {
     // Mode 4's default palette 1 in high intensity: cyan, magenta, white.
     constexpr std::array<std::uint8_t, 4> colours = {0, 11, 13, 15};
     return vga_colours[colours[value]];
   }
-  if (mode_ == 0x13) return to_rgb(dac.shown(value));
+  if (kind_of_mode() == ModeKind::chained_256) return to_rgb(dac.shown(value));
   const std::uint8_t register_value = palette.values[value & 0x0F];
   if (!has_dac()) return ega_colour(register_value);
   return to_rgb(dac.shown(register_value));

@@ -19,12 +19,13 @@
 #include "pc/video/planar_memory.h"
 #include "pc/video/sequencer.h"
 #include "pc/video/video_rom.h"
+#include "pc/video_modes.h"
 
 namespace pc::video {
 
-inline constexpr std::uint32_t planar_window = 0xA0000;
-inline constexpr std::uint32_t monochrome_window = 0xB0000;
-inline constexpr std::uint32_t colour_window = 0xB8000;
+inline constexpr std::uint32_t planar_window = std::uint32_t{planar_segment} * 16;
+inline constexpr std::uint32_t monochrome_window = std::uint32_t{monochrome_segment} * 16;
+inline constexpr std::uint32_t colour_window = std::uint32_t{colour_segment} * 16;
 inline constexpr std::size_t cga_memory_bytes = 0x4000;
 inline constexpr std::size_t cga_bank_bytes = 0x2000;
 
@@ -62,7 +63,8 @@ class Video {
 
   // The graphics picture being shown; nullopt in a text mode.
   std::optional<GraphicsDisplay> graphics_display() const;
-  // The pixel value at (x, y) of the graphics picture: the palette index, or 0/1 for two colours.
+  // The pixel value at (x, y) of the graphics picture: the palette index, or 0/1 for two colours; 0 in a
+  // text mode.
   std::uint8_t pixel_value(int x, int y) const;
   Rgb pixel_colour(int x, int y) const;
 
@@ -75,11 +77,18 @@ class Video {
   VideoRom rom;
 
  private:
-  bool planar_mode() const { return has_planes() && mode_ >= 0x0D && mode_ <= 0x13; }
-  bool cga_graphics_mode() const { return mode_ >= 4 && mode_ <= 6; }
+  bool planar_mode() const {
+    return has_planes() && (kind_of_mode() == ModeKind::planar || kind_of_mode() == ModeKind::chained_256);
+  }
+  bool cga_graphics_mode() const { return kind_of_mode() == ModeKind::cga_graphics; }
+  std::optional<ModeKind> kind_of_mode() const {
+    if (!mode_row_) return std::nullopt;
+    return mode_row_->kind;
+  }
 
   const ConfigurationRow* row_ = &configurations[0];
-  std::uint8_t mode_ = 3;
+  std::uint8_t mode_ = colour_text_mode;
+  std::optional<VideoMode> mode_row_ = video_mode(mode_);
 };
 
 }  // namespace pc::video

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "pc/video/video_rom.h"
+#include "pc/video_modes.h"
 
 namespace pc::video {
 
 namespace {
 
 constexpr std::uint8_t columns_of(std::uint8_t mode) {
-  return mode <= 1 || mode == 4 || mode == 5 || mode == 0x0D || mode == 0x13 ? 40 : 80;
+  return static_cast<std::uint8_t>(columns(mode));
 }
 
 // The display combination codes of function 1Ah that the state buffer repeats.
@@ -49,7 +50,7 @@ std::uint8_t functionality_state(Machine& machine, std::span<std::uint8_t, funct
   buffer[5] = columns_of(mode);
   buffer[0x22] = 25;
   buffer[0x23] = machine.screen.char_height;
-  buffer[0x25] = mode == 7 ? vga_monochrome_display : vga_colour_display;
+  buffer[0x25] = mode_kind(mode) == ModeKind::monochrome_text ? vga_monochrome_display : vga_colour_display;
   buffer[0x27] = 16;  // colours in the current mode
   return functionality_supported;
 }

@@ -5,12 +5,11 @@
 
 #include "pc/video/video_bios.h"
 #include "pc/video/video_rom.h"
+#include "pc/video_modes.h"
 
 namespace picshow {
 
 namespace {
-
-constexpr std::uint8_t monochrome_text_mode = 7;
 
 // Bits of the static functionality table's first three bytes: bit n of the 24 is mode n.
 struct ModeBit {
@@ -41,18 +40,19 @@ bool hercules_present(pc::Machine& machine) {
 AdapterCode detect_adapter(pc::Machine& machine) {
   if (machine.read_memory_word({pc::video::video_rom_segment, 0}) != pc::video::rom_signature)
     return AdapterCode::hercules;
-  const std::uint8_t mode = pc::video::current_mode(machine).mode;
+  const bool monochrome_text =
+      pc::mode_kind(pc::video::current_mode(machine).mode) == pc::ModeKind::monochrome_text;
   const auto mono_or_none = [&] {
     return hercules_present(machine) ? AdapterCode::hercules : AdapterCode::none;
   };
 
   std::array<std::uint8_t, pc::video::functionality_state_bytes> state{};
   if (pc::video::functionality_state(machine, state) != pc::video::functionality_supported)
-    return mode == monochrome_text_mode ? mono_or_none() : AdapterCode::ega;
+    return monochrome_text ? mono_or_none() : AdapterCode::ega;
 
   const pc::FarAddress table{static_cast<std::uint16_t>(state[2] | state[3] << 8),
                              static_cast<std::uint16_t>(state[0] | state[1] << 8)};
-  if (mode == monochrome_text_mode && lists(machine, table, mode_07h)) return mono_or_none();
+  if (monochrome_text && lists(machine, table, mode_07h)) return mono_or_none();
   if (lists(machine, table, mode_11h)) return AdapterCode::vga;
   // A BIOS that sets mode 0Fh but not the EGA's mode 10h has no 16-colour EGA screen to offer: the
   // CGA's mode 6 is the graphics it surely has.

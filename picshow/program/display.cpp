@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "pc/video/hercules.h"
 #include "pc/video/sequencer.h"
 #include "pc/video/video_bios.h"
+#include "pc/video_modes.h"
 #include "picshow/format/line_codec.h"
 
 namespace picshow {
@@ -19,9 +21,6 @@ enum class BiosMode : std::uint8_t {
   vga_320x200x256 = 0x13,
 };
 
-constexpr std::uint16_t planar_segment = 0xA000;
-constexpr std::uint16_t monochrome_segment = 0xB000;
-constexpr std::uint16_t colour_segment = 0xB800;
 constexpr std::uint8_t all_planes = static_cast<std::uint8_t>(pc::video::MapMask::all_planes);
 // Port 3BFh: graphics allowed, the second page not.
 constexpr std::uint8_t hercules_graphics_only = 0x01;
@@ -39,6 +38,15 @@ struct Geometry {
   std::uint16_t segment;
 };
 
+// A mode's pixel rows, the bytes of one in a plane or bank, and its window.
+Geometry geometry_of(BiosMode mode) {
+  const pc::VideoMode row = pc::video_mode(static_cast<std::uint8_t>(mode)).value();
+  return {static_cast<std::uint16_t>(row.height), static_cast<std::uint16_t>(row.line_bytes()), row.segment};
+}
+
+constexpr Geometry hercules_geometry = {pc::video::hercules_rows, pc::video::hercules_row_bytes,
+                                        pc::monochrome_segment};
+
 // The row address of row r: interleaved in two banks on the CGA and four on the Hercules card.
 void fill_row_addresses(Display& display, Geometry geometry) {
   display.display_rows = geometry.rows;
@@ -46,10 +54,18 @@ void fill_row_addresses(Display& display, Geometry geometry) {
   display.display_segment = geometry.segment;
   for (std::size_t r = 0; r < geometry.rows; ++r) {
     std::size_t address = r * geometry.line_bytes;
-    if (display.adapter == AdapterCode::cga) address = (r >> 1) * geometry.line_bytes + (r & 1) * 0x2000;
-    if (display.adapter == AdapterCode::hercules) address = (r >> 2) * geometry.line_bytes + (r & 3) * 0x2000;
+    if (display.adapter == AdapterCode::cga)
+      address = (r >> 1) * geometry.line_bytes + (r & 1) * pc::video::cga_bank_bytes;
+    if (display.adapter == AdapterCode::hercules)
+      address = (r >> 2) * geometry.line_bytes + (r & 3) * pc::video::hercules_bank_bytes;
     display.row_address[r] = static_cast<std::uint16_t>(address);
   }
+}
+
+// Sets a BIOS mode, its rows, line bytes and window in the row address table.
+void enter_mode(pc::Machine& machine, Display& display, BiosMode mode) {
+  fill_row_addresses(display, geometry_of(mode));
+  set_mode(machine, mode);
 }
 
 std::uint8_t dac_component(std::uint8_t eight_bits) {
@@ -109,8 +125,8 @@ void program_hercules(pc::Machine& machine, const HerculesSetting& setting) {
   }
   for (std::size_t word = 0; word < setting.fill_words; ++word) {
     const auto offset = static_cast<std::uint16_t>(word * 2);
-    machine.write_memory({monochrome_segment, offset}, static_cast<std::uint8_t>(setting.fill_word));
-    machine.write_memory({monochrome_segment, static_cast<std::uint16_t>(offset + 1)},
+    machine.write_memory({pc::monochrome_segment, offset}, static_cast<std::uint8_t>(setting.fill_word));
+    machine.write_memory({pc::monochrome_segment, static_cast<std::uint16_t>(offset + 1)},
                          static_cast<std::uint8_t>(setting.fill_word >> 8));
   }
   machine.out(pc::Port::hercules_mode_control,
@@ -152,23 +168,19 @@ bool set_up_mode(pc::Machine& machine, AdapterCode adapter, const PictureFile& p
   switch (adapter) {
     case AdapterCode::cga:
       if (planes != 1) return false;
-      fill_row_addresses(display, {200, 80, colour_segment});
-      set_mode(machine, BiosMode::cga_640x200);
+      enter_mode(machine, display, BiosMode::cga_640x200);
       return true;
     case AdapterCode::ega:
       if (planes > widest_planar_picture_planes) return false;
-      fill_row_addresses(display, {350, 80, planar_segment});
-      set_mode(machine, BiosMode::ega_640x350);
+      enter_mode(machine, display, BiosMode::ega_640x350);
       if (planes != 1) set_ega_palette(machine, palette);
       return true;
     case AdapterCode::vga:
       if (planes <= widest_planar_picture_planes) {
-        fill_row_addresses(display, {480, 80, planar_segment});
-        set_mode(machine, BiosMode::vga_640x480);
+        enter_mode(machine, display, BiosMode::vga_640x480);
         if (planes != 1) set_vga_palette(machine, palette);
       } else {
-        fill_row_addresses(display, {200, 320, planar_segment});
-        set_mode(machine, BiosMode::vga_320x200x256);
+        enter_mode(machine, display, BiosMode::vga_320x200x256);
         set_dac_256(machine, palette);
       }
       return true;
@@ -176,7 +188,7 @@ bool set_up_mode(pc::Machine& machine, AdapterCode adapter, const PictureFile& p
       if (planes != 1) return false;
       machine.out(pc::Port::hercules_configuration, hercules_graphics_only);
       program_hercules(machine, hercules_graphics);
-      fill_row_addresses(display, {348, 90, monochrome_segment});
+      fill_row_addresses(display, hercules_geometry);
       return true;
     case AdapterCode::none:
       break;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "pc/video/configuration.h"
+#include "pc/video/video_bios.h"
+#include "pc/video_modes.h"
 #include "tests/pc/video/video_rig.h"
 
 namespace {
@@ -146,6 +148,26 @@ TEST(ModeSet, KeepsTheModeByteAndCharacterHeightWithTheMode) {
     EXPECT_EQ(rig.machine.screen.char_height, c.char_height) << int{c.mode};
     EXPECT_EQ(rig.machine.video.graphics_display().has_value(), c.graphics) << int{c.mode};
     EXPECT_NE(rig.machine.screen.cell(5, 5).character, 'x');
+  }
+}
+
+// Whatever a mode's row says, the machine does: the picture's size, the BIOS data area's character
+// height and columns, the cursor only in text, and the text screen answering at the mode's window.
+TEST(ModeSet, EveryModeOfTheTableIsSetAsItsRowSays) {
+  for (const pc::VideoMode& mode : pc::video_modes) {
+    VideoRig rig(mode.introduced_by == pc::ModeAdapter::cga ? Configuration::cga : Configuration::vga);
+    rig.machine.set_video_mode(mode.number);
+    ASSERT_EQ(rig.machine.screen.video_mode, mode.number);
+    const auto display = rig.machine.video.graphics_display();
+    if (mode.is_text())
+      EXPECT_FALSE(display) << int{mode.number};
+    else
+      EXPECT_EQ(display, (pc::video::GraphicsDisplay{mode.width, mode.height})) << int{mode.number};
+    EXPECT_EQ(rig.machine.screen.char_height, mode.character_height) << int{mode.number};
+    EXPECT_EQ(pc::video::current_mode(rig.machine).columns, mode.columns) << int{mode.number};
+    EXPECT_EQ(rig.machine.screen.cursor_visible(), mode.is_text()) << int{mode.number};
+    rig.poke(mode.segment, 2 * 81, 'Q');
+    EXPECT_EQ(rig.machine.screen.cell(1, 1).character == 'Q', mode.is_text()) << int{mode.number};
   }
 }
 
