@@ -36,7 +36,7 @@ def measure(roaches, sound, settle_s, extra):
             libraries = {line.split()[-1] for line in f if ".so" in line.split()[-1]}
         threads = len(os.listdir(f"/proc/{pid}/task"))
     finally:
-        tmux("kill-server")
+        subprocess.run(["tmux", "-L", "rest_rss", "kill-server"], capture_output=True)
     sound_libraries = sorted(os.path.basename(p) for p in libraries if SOUND_LIBRARIES.search(p))
     return status["VmRSS"].strip(), status["VmHWM"].strip(), len(libraries), threads, sound_libraries
 
