@@ -5,8 +5,8 @@
 
 #include <chrono>
 
+#include "host/audio/audio_output.h"
 #include "host/audio/band_limited_step.h"
-#include "host/audio/sdl_audio_device.h"
 
 namespace host {
 
@@ -33,7 +33,7 @@ std::thread thread_without_signals(Function function) {
 
 SpeakerAudio::SpeakerAudio(pc::Machine& machine, Settings settings)
     : machine_(machine), settings_(std::move(settings)) {
-  if (!settings_.output) settings_.output = [] { return load_sdl_audio(); };
+  if (!settings_.output) settings_.output = [] { return load_audio_output(); };
   steady_minus_machine_ns_ = steady_ns() - machine_.now().count();
   machine_.speaker.add_listener(this);
   thread_ =

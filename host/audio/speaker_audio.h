@@ -1,5 +1,5 @@
-// The speaker through an audio device (by default SDL2's audio, no window): a machine on a real clock
-// heard as it runs. Without an audio device it stays silent, and says nothing.
+// The speaker through an audio device (by default ALSA's, or SDL2's audio with no window): a machine on a
+// real clock heard as it runs. Without an audio device it stays silent, and says nothing.
 //
 // Nothing of it stands in the way of the machine's start: the sound's own thread loads the audio library,
 // builds the renderer's tables and opens the device. While the speaker is silent the device rests:
@@ -38,7 +38,8 @@ class SpeakerAudio : private pc::SpeakerListener {
     // machine's time at attachment and again at every speaker event (the machine's real clock runs at the
     // steady clock's pace, but its host may stop it while suspended).
     std::function<pc::Nanos()> machine_time;
-    // Where the sound goes, called on the sound's thread; null for no device. By default SDL2's audio.
+    // Where the sound goes, called on the sound's thread; null for no device. By default ALSA's or SDL2's
+    // audio (audio_output.h).
     std::function<std::unique_ptr<AudioDevice>()> output;
   };
 

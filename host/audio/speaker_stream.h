@@ -16,6 +16,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <span>
 
 #include "host/audio/speaker_renderer.h"
@@ -82,7 +83,36 @@ class SpeakerStream {
   int sample_rate_hz() const { return renderer_.sample_rate_hz(); }
 
  private:
+  // The device's pace: how many nanoseconds of the machine's time its frames take, from the times of its
+  // requests against their frames. A least-squares line through each run of the device (the run's own
+  // intercept, the slope shared with the runs before), the oldest requests fading, so that the pace is
+  // known as soon as the device opens again.
+  class PaceEstimate {
+   public:
+    void add(double frame, double machine_ns);
+    // A new run of the device (after a rest or a jump): a new intercept, the same slope.
+    void new_run();
+    // Nanoseconds a frame, once the requests tell it closely enough; the nominal value before.
+    double ns_per_frame(double nominal_ns_per_frame) const;
+    // The machine time at `frame` on this run's line of requests with the given pace; nullopt before the
+    // run has two requests.
+    std::optional<double> machine_ns_at(double frame, double ns_per_frame) const;
+
+   private:
+    double weight_ = 0;
+    double mean_frame_ = 0;
+    double mean_ns_ = 0;
+    double frame_frame_ = 0;  // the run's weighted sums of squares and products about its means
+    double frame_ns_ = 0;
+    double ns_ns_ = 0;
+    double earlier_weight_ = 0;  // the same of the earlier runs
+    double earlier_frame_frame_ = 0;
+    double earlier_frame_ns_ = 0;
+    double earlier_ns_ns_ = 0;
+  };
+
   void place_block(pc::Nanos machine_now, std::size_t frames_in_block);
+  void learn_device(pc::Nanos machine_now, double start_frame, std::size_t frames_in_block);
   double frame_of(pc::Nanos t) const;
 
   const pc::Nanos scheduling_offset_;
@@ -96,14 +126,24 @@ class SpeakerStream {
   // Touched only by the device's thread (or while none runs), apart from latency_ (under stats_mutex_).
   std::deque<pc::SpeakerEvent> waiting_;  // taken from the queue, due in a later block
   SpeakerRenderer renderer_;
-  bool fresh_start_ = true;        // the next block starts the timeline: the first, or the first after a rest
-  bool first_event_due_ = true;    // the next event taken is the first of this run of the device
-  pc::Nanos offset_{};             // the scheduling offset of this run: the set one, or more after a rest
-  double silent_frames_ = 0;       // frames made since the speaker last sounded
-  std::int64_t placements_ = 0;    // blocks placed since the first or the last jump
-  double origin_ns_ = 0;           // the machine time of frame 0
-  double drift_ns_per_frame_ = 0;  // how the device's frames drift against the machine's time
+  bool fresh_start_ = true;      // the next block starts the timeline: the first, or the first after a rest
+  bool first_event_due_ = true;  // the next event taken is the first of this run of the device
+  pc::Nanos offset_{};           // the scheduling offset of this run: the set one, or more after a rest
+  double silent_frames_ = 0;     // frames made since the speaker last sounded
+  std::int64_t placements_ = 0;  // blocks placed since the first or the last jump
+  double origin_ns_ = 0;         // the machine time of frame 0
   double last_placed_frame_ = 0;
+  PaceEstimate pace_;
+  // This run of the device: its first request and the one before the current.
+  double run_start_ns_ = 0;
+  double run_start_frame_ = 0;
+  double previous_request_ns_ = 0;
+  int run_requests_ = 0;
+  // How long before its place on the device's line of requests a run's first request came, in whole
+  // blocks: a device that fills its buffer at once when it opens asks for several blocks together. The
+  // next run places its first block that much earlier, or the burst would play a stretch of the machine's
+  // time twice (and the tracker take it back during the first note).
+  double startup_lead_ns_ = 0;
   // The machine time of the end of the last block made: an event before it came too late for its frames.
   double last_block_end_ns_ = -std::numeric_limits<double>::infinity();
   mutable std::mutex stats_mutex_;

@@ -16,36 +16,6 @@ using namespace audio_test;
 constexpr double rate_hz = 48000;
 constexpr double frames_per_ms = rate_hz / 1000;
 
-struct MeasuredNote {
-  double start_ms = 0;
-  double end_ms = 0;
-  double hz = 0;
-};
-
-// Notes as the file shows them: stretches of sound, split where the period of the wave changes.
-std::vector<MeasuredNote> measure_notes(const std::vector<double>& x) {
-  const auto spans =
-      sounding_spans(x, host::SpeakerRenderer::level / 2, static_cast<std::int64_t>(2 * frames_per_ms));
-  const auto tones = steady_tones(rising_crossings(x, 0.05), rate_hz);
-  std::vector<MeasuredNote> notes;
-  for (const Span& span : spans) {
-    std::vector<SteadyTone> inside;
-    for (const SteadyTone& t : tones)
-      if (t.first_crossing >= static_cast<double>(span.first) &&
-          t.last_crossing <= static_cast<double>(span.last))
-        inside.push_back(t);
-    double start = static_cast<double>(span.first);
-    for (std::size_t i = 0; i < inside.size(); ++i) {
-      // Between two notes the change lies between the last edge of the one and the first of the next.
-      const double end = i + 1 < inside.size() ? (inside[i].last_crossing + inside[i + 1].first_crossing) / 2
-                                               : static_cast<double>(span.last + 1);
-      notes.push_back({start / frames_per_ms, end / frames_per_ms, inside[i].frequency_hz});
-      start = end;
-    }
-  }
-  return notes;
-}
-
 class MoscowChimes : public testing::TestWithParam<double> {
  protected:
   static WavContents record(double gap_ms) {
@@ -59,7 +29,7 @@ TEST_P(MoscowChimes, TheFileHoldsTheTenNotesAtTheirFrequenciesAndLengths) {
   const double gap_ms = GetParam();
   const WavContents wav = record(gap_ms);
   ASSERT_EQ(wav.error, "");
-  const auto notes = measure_notes(wav.samples);
+  const auto notes = measure_notes(wav.samples, rate_hz, host::SpeakerRenderer::level);
   ASSERT_EQ(notes.size(), moscow_chimes.size());
   double expected_start = lead_in_ms;
   for (std::size_t i = 0; i < notes.size(); ++i) {

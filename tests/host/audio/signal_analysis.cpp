@@ -49,6 +49,28 @@ std::vector<Span> sounding_spans(std::span<const double> x, double threshold, st
   return out;
 }
 
+std::vector<MeasuredNote> measure_notes(std::span<const double> x, double sample_rate_hz, double level) {
+  const double frames_per_ms = sample_rate_hz / 1000;
+  const auto spans = sounding_spans(x, level / 2, static_cast<std::int64_t>(2 * frames_per_ms));
+  const auto tones = steady_tones(rising_crossings(x, 0.05), sample_rate_hz);
+  std::vector<MeasuredNote> notes;
+  for (const Span& span : spans) {
+    std::vector<SteadyTone> inside;
+    for (const SteadyTone& t : tones)
+      if (t.first_crossing >= static_cast<double>(span.first) &&
+          t.last_crossing <= static_cast<double>(span.last))
+        inside.push_back(t);
+    double start = static_cast<double>(span.first);
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+      const double end = i + 1 < inside.size() ? (inside[i].last_crossing + inside[i + 1].first_crossing) / 2
+                                               : static_cast<double>(span.last + 1);
+      notes.push_back({start / frames_per_ms, end / frames_per_ms, inside[i].frequency_hz});
+      start = end;
+    }
+  }
+  return notes;
+}
+
 double peak(std::span<const double> x) {
   double p = 0;
   for (double v : x) p = std::max(p, std::abs(v));

@@ -32,6 +32,16 @@ struct Span {
 };
 std::vector<Span> sounding_spans(std::span<const double> x, double threshold, std::int64_t max_gap);
 
+// Notes as a recording shows them: stretches of sound above level / 2, split where the period of the wave
+// changes; between two notes the change lies midway between the last edge of the one and the first of the
+// next. Times in milliseconds of the recording.
+struct MeasuredNote {
+  double start_ms = 0;
+  double end_ms = 0;
+  double hz = 0;
+};
+std::vector<MeasuredNote> measure_notes(std::span<const double> x, double sample_rate_hz, double level);
+
 double peak(std::span<const double> x);
 double rms(std::span<const double> x);
 

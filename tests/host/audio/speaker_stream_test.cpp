@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "chime_recording.h"
 #include "signal_analysis.h"
 
 namespace {
@@ -209,5 +212,74 @@ TEST(SpeakerStream, KeepsTheFirstNoteAfterARestWholeThroughJitteryCallbacks) {
     EXPECT_NEAR(static_cast<double>(spans[0].last - spans[0].first) / 48, 300, 2.0);
   }
 }
+
+// A device that a program opens at its start: silent until the stream rests, then closed through a long
+// silence (the clock's face), then opened again by the chime, whose notes follow each other without a
+// gap. The device asks for 10 ms blocks at its own pace and, after each opening, for `burst` blocks at
+// once to fill its buffer.
+struct ReopenedDevice {
+  const char* name;
+  double pace;
+  int burst;
+  double open_ms;  // from the chime's first event to the device's first request
+};
+
+void PrintTo(const ReopenedDevice& d, std::ostream* os) {
+  *os << d.name;
+}
+
+class ChimeAfterARest : public testing::TestWithParam<ReopenedDevice> {};
+
+TEST_P(ChimeAfterARest, KeepsEveryNotesLength) {
+  const ReopenedDevice& d = GetParam();
+  constexpr std::size_t frames = 480;
+  const double block_ns = 1e9 * frames / rate_hz * d.pace;
+  host::SpeakerStream stream(rate_hz, offset, {}, milliseconds(500));
+  std::vector<float> buffer(frames);
+  std::vector<double> out;
+  std::vector<pc::SpeakerEvent> events;
+  // Runs the device from `start_ns` until `until_ns` (or until the stream rests), pushing the events by
+  // their times.
+  const auto run = [&](double start_ns, double until_ns, bool keep) {
+    std::size_t next = 0;
+    for (int k = 0;; ++k) {
+      const double now_ns = start_ns + std::max(0, k - d.burst + 1) * block_ns;
+      if (now_ns >= until_ns || stream.resting()) return;
+      const pc::Nanos now(static_cast<std::int64_t>(now_ns));
+      for (; next < events.size() && events[next].at <= now; ++next) stream.push(events[next]);
+      stream.fill(buffer, now);
+      if (keep) out.insert(out.end(), buffer.begin(), buffer.end());
+    }
+  };
+  run(static_cast<double>(offset.count()), 1e10, false);
+  ASSERT_TRUE(stream.resting());
+  stream.resume();
+
+  constexpr double chime_ms = 10'520;
+  double t = chime_ms;
+  for (const audio_test::Note& n : audio_test::moscow_chimes) {
+    events.push_back(at_ms(t, true, true, 1193180u / n.hz));
+    t += n.ms;
+  }
+  events.push_back(at_ms(t, false, false, 1193180u / audio_test::moscow_chimes.back().hz));
+  run((chime_ms + d.open_ms) * 1e6, (t + 300) * 1e6, true);
+
+  const auto measured = audio_test::measure_notes(out, rate_hz, host::SpeakerRenderer::level);
+  ASSERT_EQ(measured.size(), audio_test::moscow_chimes.size());
+  for (std::size_t i = 0; i < measured.size(); ++i) {
+    SCOPED_TRACE("note " + std::to_string(i + 1));
+    // The device plays its frames at its pace: a note lasts its frames times the device's frame time.
+    EXPECT_NEAR((measured[i].end_ms - measured[i].start_ms) * d.pace, audio_test::moscow_chimes[i].ms, 2.0);
+  }
+  EXPECT_EQ(stream.latency().late_events, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ChimeAfterARest,
+    testing::Values(ReopenedDevice{"steady", 1.0, 1, 5}, ReopenedDevice{"sound_card", 0.9995, 1, 5},
+                    ReopenedDevice{"slow", 1.038, 1, 5}, ReopenedDevice{"fast", 0.96, 1, 5},
+                    ReopenedDevice{"slow_to_open", 1.027, 1, 40}, ReopenedDevice{"buffering", 1.0, 3, 5},
+                    ReopenedDevice{"buffering_slow", 1.027, 4, 5}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
