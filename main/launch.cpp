@@ -68,20 +68,18 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   const host::SoundMessages note = [&](const std::string& line) { notes.push_back(line); };
   std::string last_words;
   std::string standard_output;
-  // A resident routine's sound outlives the program's return: the pty host lets it go before the machine.
-  std::optional<host::SoundOutputs> resident_sound;
   const host::Program program = [&](pc::Machine& machine) {
     machine.font = *font;
     if (settings->adapter) machine.set_video_configuration(*settings->adapter);
-    // The sound goes before the machine does. Headless time jumps, so it can only be recorded.
+    // The sound lives as long as the machine, so that a resident routine's outlives the program's
+    // return. Headless time jumps, so it can only be recorded.
     const bool play = kind == host::HostKind::terminal && settings->sound;
-    host::SoundOutputs sound =
+    machine.keep_attached(std::make_shared<host::SoundOutputs>(
         host::attach_sound(machine, play ? host::SoundUse::play_and_record : host::SoundUse::record_only,
-                           settings->wav_path, note);
+                           settings->wav_path, note)));
     try {
       const int exit_code = entry(machine);
       standard_output = std::move(machine.standard_output);
-      if (resident_in_shell) resident_sound.emplace(std::move(sound));
       return exit_code;
     } catch (const pc::PowerOff& off) {
       standard_output = std::move(machine.standard_output);
@@ -93,7 +91,6 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   int code = 0;
   if (resident_in_shell) {
     host::PtyHost pty{*settings};
-    pty.on_power_off = [&] { resident_sound.reset(); };
     code = pty.run(program);
   } else if (kind == host::HostKind::terminal) {
     host::TerminalHost terminal{*settings};

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/font.h"
@@ -102,12 +104,19 @@ class Machine {
   video::Video video;
   std::string standard_output;
 
+  // Keeps what listens to the machine (a host's sound) until the machine goes, before anything else of
+  // it: a resident routine's clicks last as long as the machine runs it.
+  void keep_attached(std::shared_ptr<void> attachment) { attachments_.push_back(std::move(attachment)); }
+
  private:
   Clock& clock_;
   Nanos time_of_day_at_power_on_{};
 
   // Where in screen.memory a bus address of the text window lands, or nullopt.
   std::optional<std::size_t> text_window_offset(std::uint32_t address) const;
+
+  // Last, so that they go first.
+  std::vector<std::shared_ptr<void>> attachments_;
 };
 
 }  // namespace pc

@@ -26,14 +26,6 @@ int fail(const std::string& message) {
   return 2;
 }
 
-// Calls the hook when it goes, before the machine declared ahead of it.
-struct PowerOffCall {
-  const std::function<void()>& call;
-  ~PowerOffCall() {
-    if (call) call();
-  }
-};
-
 }  // namespace
 
 PtyHost::PtyHost(const Settings& settings) : settings_(settings) {}
@@ -57,7 +49,6 @@ int PtyHost::run(const Program& program) {
   if (!guard.ok()) return fail(std::string("cannot read the settings of /dev/tty: ") + std::strerror(errno));
   PtySession session(tty->fd(), guard, tty->capabilities, *screen, *shell);
   pc::Machine machine(session);
-  const PowerOffCall power_off{on_power_off};
   machine.set_time_of_day_at_power_on(local_time_of_day());
 
   if (const std::optional<pc::PowerOff> off = session.acquire(machine)) {

@@ -5,8 +5,6 @@
 // drew; input goes to the shell untouched. The run ends when the shell does, with its exit status.
 #pragma once
 
-#include <functional>
-
 #include "host/common/host.h"
 #include "host/common/settings.h"
 #include "pc/machine.h"
@@ -23,10 +21,6 @@ class PtyHost : public Host {
   // input or output is not a terminal, or the shell, the pseudo-terminal or libvterm cannot be had,
   // with the terminal untouched.
   int run(const Program& program) override;
-
-  // Called on every way out, while the machine still exists: what the program left attached to it
-  // (a resident routine's sound) lives through the whole shell session and goes here.
-  std::function<void()> on_power_off;
 
  private:
   Settings settings_;
