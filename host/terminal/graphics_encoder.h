@@ -24,7 +24,7 @@ struct RgbPixels {
 
 // Appends the bytes that draw `pixels` over the cells of `box`, the cursor left where the protocol
 // leaves it (kitty's image leaves it where it was). Symbols move to each row themselves; an image starts
-// at the box's top left corner. Pixels with alpha draw through chafa alone (iTerm and symbols).
+// at the box's top left corner. A sixel leaves the pixels of alpha below 128 unset.
 void encode_pixels(GraphicsProtocol protocol, ColourDepth depth, const RgbPixels& pixels, const CellBox& box,
                    CellSize cell, std::string& out);
 
