@@ -54,22 +54,31 @@ int nearest_16(Rgb colour) {
   return best;
 }
 
-std::string colour_parameters(int vga_colour, bool background, ColourDepth depth) {
-  const Rgb rgb = vga_colours[static_cast<std::size_t>(vga_colour & 0x0F)];
+std::string colour_parameters(const CellColour& colour, bool background, ColourDepth depth) {
+  const auto ansi = [background](int n) {
+    return std::to_string((n < 8 ? 30 : 90) + (background ? 10 : 0) + n % 8);
+  };
   const std::string lead = background ? "48" : "38";
+  switch (colour.kind) {
+    case CellColour::Kind::terminal_default:
+      return background ? "49" : "39";
+    case CellColour::Kind::indexed:
+      if (colour.index < 16) return ansi(colour.index);
+      if (depth == ColourDepth::indexed_16) return ansi(nearest_16(xterm_palette_colour(colour.index)));
+      return lead + ";5;" + std::to_string(colour.index);
+    case CellColour::Kind::rgb:
+      break;
+  }
   switch (depth) {
     case ColourDepth::direct:
-      return lead + ";2;" + std::to_string(rgb.red) + ';' + std::to_string(rgb.green) + ';' +
-             std::to_string(rgb.blue);
+      return lead + ";2;" + std::to_string(colour.rgb.red) + ';' + std::to_string(colour.rgb.green) + ';' +
+             std::to_string(colour.rgb.blue);
     case ColourDepth::indexed_256:
-      return lead + ";5;" + std::to_string(nearest_256(rgb));
+      return lead + ";5;" + std::to_string(nearest_256(colour.rgb));
     case ColourDepth::indexed_16:
       break;
   }
-  const int ansi = nearest_16(rgb);
-  // SGR 30-37 and 40-47, and aixterm's bright 90-97 and 100-107.
-  const int base = (ansi < 8 ? 30 : 90) + (background ? 10 : 0);
-  return std::to_string(base + ansi % 8);
+  return ansi(nearest_16(colour.rgb));
 }
 
 }  // namespace host

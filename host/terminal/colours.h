@@ -34,8 +34,23 @@ Rgb xterm_palette_colour(int index);
 int nearest_256(Rgb colour);
 int nearest_16(Rgb colour);
 
-// The SGR parameters that set a VGA colour as foreground or background: "38;2;170;0;0", "38;5;124",
-// "31" or "91".
-std::string colour_parameters(int vga_colour, bool background, ColourDepth depth);
+// A colour as a terminal cell has it: the terminal's default, an index of its palette or RGB.
+struct CellColour {
+  enum class Kind : std::uint8_t { terminal_default, indexed, rgb };
+  Kind kind = Kind::terminal_default;
+  std::uint8_t index = 0;  // for indexed: 0-15 the terminal's own colours, 16-255 xterm's cube and greys
+  Rgb rgb{};               // for rgb
+
+  static constexpr CellColour indexed(std::uint8_t n) { return {Kind::indexed, n, {}}; }
+  static constexpr CellColour direct(Rgb colour) { return {Kind::rgb, 0, colour}; }
+  friend bool operator==(const CellColour&, const CellColour&) = default;
+};
+
+// The SGR parameters that set a colour as foreground or background, the one place where they are
+// written: ITU T.416's 38 and 48 with RGB (2) or an index (5), "38;2;170;0;0" or "48;5;124"; the
+// terminal's own 16 as 30-37 and 40-47, or aixterm's bright 90-97 and 100-107; the default as 39 or
+// 49. RGB and the indices from 16 on become the nearest colour that the depth has; the terminal's own 16
+// stay its own at every depth.
+std::string colour_parameters(const CellColour& colour, bool background, ColourDepth depth);
 
 }  // namespace host

@@ -3,7 +3,12 @@
 // from the introducers here.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "host/terminal/kitty_graphics.h"
 
 namespace host::control {
 
@@ -62,11 +67,18 @@ inline constexpr char device_attributes_final = 'c';
 // error, and a terminal without the protocol ignores the string. xterm's cell size in pixels (window
 // operation 16, answered CSI 6 ; height ; width t) and text area in pixels (14, CSI 4 ; height ; width t).
 inline constexpr int kitty_query_image_id = 31;
-inline constexpr std::string_view query_kitty_graphics = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+inline constexpr std::array<std::uint8_t, 3> kitty_query_pixel{};
+inline const std::string query_kitty_graphics = kitty_command({.action = 'q',
+                                                               .medium = 'd',
+                                                               .format = 24,
+                                                               .image_id = kitty_query_image_id,
+                                                               .width_px = 1,
+                                                               .height_px = 1},
+                                                              kitty_query_pixel);
 inline constexpr std::string_view query_cell_pixels = "\x1b[16t";
 inline constexpr std::string_view query_text_area_pixels = "\x1b[14t";
 // kitty graphics: delete every placement and free the images' data (a=d, d=A).
-inline constexpr std::string_view kitty_delete_all_images = "\x1b_Ga=d,d=A\x1b\\";
+inline const std::string kitty_delete_all_images = kitty_command({.action = 'd', .deletion = 'A'});
 // DECSC and DECRC (VT100): save and restore the cursor and its attributes.
 inline constexpr std::string_view save_cursor =
     "\x1b"

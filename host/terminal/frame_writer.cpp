@@ -83,38 +83,6 @@ int span(const Frame& frame, int column, int row) {
   return 1;
 }
 
-// SGR 30-37 and 90-97 (aixterm's bright colours), 10 more for the background.
-std::string ansi_parameter(int ansi, bool background) {
-  return std::to_string((ansi < 8 ? 30 : 90) + (background ? 10 : 0) + ansi % 8);
-}
-
-// ITU T.416's SGR 38 and 48 with an index (5) or RGB (2), or the nearest colour the depth has. The
-// terminal's own 16 colours stay its own at every depth.
-std::string colour_parameter(const CellColour& colour, bool background, ColourDepth depth) {
-  const std::string lead = background ? "48" : "38";
-  switch (colour.kind) {
-    case CellColour::Kind::terminal_default:
-      return background ? "49" : "39";
-    case CellColour::Kind::indexed:
-      if (colour.index < 16) return ansi_parameter(colour.index, background);
-      if (depth == ColourDepth::indexed_16)
-        return ansi_parameter(nearest_16(xterm_palette_colour(colour.index)), background);
-      return lead + ";5;" + std::to_string(colour.index);
-    case CellColour::Kind::rgb:
-      break;
-  }
-  switch (depth) {
-    case ColourDepth::direct:
-      return lead + ";2;" + std::to_string(colour.rgb.red) + ';' + std::to_string(colour.rgb.green) + ';' +
-             std::to_string(colour.rgb.blue);
-    case ColourDepth::indexed_256:
-      return lead + ";5;" + std::to_string(nearest_256(colour.rgb));
-    case ColourDepth::indexed_16:
-      break;
-  }
-  return ansi_parameter(nearest_16(colour.rgb), background);
-}
-
 void add_parameter(std::string& parameters, std::string_view p) {
   if (!parameters.empty()) parameters += ';';
   parameters += p;
@@ -188,9 +156,9 @@ std::string style_parameters(const CellStyle& style, ColourDepth depth) {
   if (style.blink) add_parameter(parameters, "5");
   if (style.inverse) add_parameter(parameters, "7");
   if (style.foreground.kind != CellColour::Kind::terminal_default)
-    add_parameter(parameters, colour_parameter(style.foreground, false, depth));
+    add_parameter(parameters, colour_parameters(style.foreground, false, depth));
   if (style.background.kind != CellColour::Kind::terminal_default)
-    add_parameter(parameters, colour_parameter(style.background, true, depth));
+    add_parameter(parameters, colour_parameters(style.background, true, depth));
   return parameters;
 }
 
@@ -248,9 +216,9 @@ void FrameWriter::set_style(const CellStyle& style, std::string& out) {
     add_switch(parameters, from.blink, style.blink, "5", "25");
     add_switch(parameters, from.inverse, style.inverse, "7", "27");
     if (from.foreground != style.foreground)
-      add_parameter(parameters, colour_parameter(style.foreground, false, depth_));
+      add_parameter(parameters, colour_parameters(style.foreground, false, depth_));
     if (from.background != style.background)
-      add_parameter(parameters, colour_parameter(style.background, true, depth_));
+      add_parameter(parameters, colour_parameters(style.background, true, depth_));
   }
   if (!style_ || parameters.size() > reset.size()) parameters = std::move(reset);
   style_ = style;

@@ -20,17 +20,6 @@
 
 namespace host {
 
-struct CellColour {
-  enum class Kind : std::uint8_t { terminal_default, indexed, rgb };
-  Kind kind = Kind::terminal_default;
-  std::uint8_t index = 0;  // for indexed: 0-15 the terminal's own colours, 16-255 xterm's cube and greys
-  Rgb rgb{};               // for rgb
-
-  static constexpr CellColour indexed(std::uint8_t n) { return {Kind::indexed, n, {}}; }
-  static constexpr CellColour direct(Rgb colour) { return {Kind::rgb, 0, colour}; }
-  friend bool operator==(const CellColour&, const CellColour&) = default;
-};
-
 // The renditions of ECMA-48 SGR that a cell keeps; inverse swaps the two colours as SGR 7 does.
 struct CellStyle {
   CellColour foreground{};

@@ -41,7 +41,7 @@ void GraphicsScreen::write_frame(const AdapterPicture& picture, int columns, int
     // picture (ED fills with the background colour set).
     out += control::reset_attributes;
     out += control::csi;
-    out += colour_parameters(0, true, depth_);
+    out += colour_parameters(CellColour::direct(pc::vga_colours[0]), true, depth_);
     out += 'm';
     out += control::erase_screen;
   }

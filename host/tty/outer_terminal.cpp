@@ -22,12 +22,13 @@ namespace {
 constexpr std::size_t longest_size_digits = 5;
 constexpr std::size_t longest_window_size_request =
     control::window_size_lead.size() + 2 * longest_size_digits + 2;  // the ';' and the final byte
-// What the terminal's own part of the off sequence may hold at once; the session's modes get the rest.
+// What the terminal's own part of the off sequence may hold at once, besides kitty's dozen bytes that
+// delete its images; the session's modes get the rest.
 constexpr std::size_t longest_own_off_sequence =
-    control::end_synchronized.size() + control::kitty_delete_all_images.size() +
-    control::kitty_keyboard_pop.size() + control::bracketed_paste_off.size() +
-    control::reset_attributes.size() + control::show_cursor.size() + longest_window_size_request;
-static_assert(longest_own_off_sequence <= TerminalGuard::off_sequence_capacity / 2);
+    control::end_synchronized.size() + control::kitty_keyboard_pop.size() +
+    control::bracketed_paste_off.size() + control::reset_attributes.size() + control::show_cursor.size() +
+    longest_window_size_request;
+static_assert(longest_own_off_sequence + 16 <= TerminalGuard::off_sequence_capacity / 2);
 
 std::string window_size_request(int rows, int columns) {
   return std::string(control::window_size_lead) + std::to_string(rows) + ';' + std::to_string(columns) +

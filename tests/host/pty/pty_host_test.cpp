@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <array>
 #include <chrono>
@@ -422,20 +421,25 @@ struct CellPixels {
 };
 constexpr std::string_view at_sixth_cell = "\x1b[1;6H";
 
+// kitty's image placed last at the cell (a=p), from the transmission (a=t) of its id: RGBA, 8 x 16.
 std::optional<CellPixels> kitty_cell(const std::string& out) {
-  const std::size_t at = out.rfind(std::string(at_sixth_cell) + "\x1b_Ga=T");
-  if (at == std::string::npos || out.find("\x1b\\", at) == std::string::npos) return std::nullopt;
-  const image_test::KittyImage image = image_test::kitty_decoded(std::string_view(out).substr(at));
-  if (image.control.find("f=24,s=8,v=16,c=1,r=1") == std::string::npos) return std::nullopt;
-  CellPixels cell{8, 16, {}};
-  std::array<std::uint8_t, 8 * 16 * 3> pixels{};
-  uLongf size = pixels.size();
-  if (uncompress(pixels.data(), &size, image.pixels.data(), image.pixels.size()) != Z_OK ||
-      size != size_t{384})
-    return std::nullopt;
-  for (std::size_t i = 0; i < pixels.size(); i += 3)
-    cell.rgb.push_back({pixels[i], pixels[i + 1], pixels[i + 2]});
-  return cell;
+  const std::vector<image_test::KittyCommandRead> commands = image_test::kitty_commands(out);
+  std::string id;
+  for (const image_test::KittyCommandRead& command : commands)
+    if (command.key("a") == "p" && command.at >= at_sixth_cell.size() &&
+        out.compare(command.at - at_sixth_cell.size(), at_sixth_cell.size(), at_sixth_cell) == 0)
+      id = command.key("i");
+  if (id.empty()) return std::nullopt;
+  for (const image_test::KittyCommandRead& command : commands) {
+    if (command.key("a") != "t" || command.key("i") != id || command.key("f") != "32" ||
+        command.key("s") != "8" || command.key("v") != "16" || command.payload.size() != 8 * 16 * 4)
+      continue;
+    CellPixels cell{8, 16, {}};
+    for (std::size_t i = 0; i < command.payload.size(); i += 4)
+      cell.rgb.push_back({command.payload[i], command.payload[i + 1], command.payload[i + 2]});
+    return cell;
+  }
+  return std::nullopt;
 }
 
 std::optional<CellPixels> sixel_cell(const std::string& out) {

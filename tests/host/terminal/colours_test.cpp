@@ -59,14 +59,19 @@ int ansi_of_vga(int v) {
   return (v & 0b1010) | ((v & 1) << 2) | ((v >> 2) & 1);
 }
 
+std::string vga_parameters(int vga, bool background, ColourDepth depth) {
+  return host::colour_parameters(host::CellColour::direct(pc::vga_colours[static_cast<std::size_t>(vga)]),
+                                 background, depth);
+}
+
 TEST(Colours, DirectColourIsTheVgaPaletteExactly) {
   for (int i = 0; i < 16; ++i) {
     const Rgb rgb = from_hex(vga_hex[i]);
     EXPECT_EQ(pc::vga_colours[static_cast<std::size_t>(i)], rgb) << i;
     const std::string triple =
         std::to_string(rgb.red) + ";" + std::to_string(rgb.green) + ";" + std::to_string(rgb.blue);
-    EXPECT_EQ(host::colour_parameters(i, false, ColourDepth::direct), "38;2;" + triple) << i;
-    EXPECT_EQ(host::colour_parameters(i, true, ColourDepth::direct), "48;2;" + triple) << i;
+    EXPECT_EQ(vga_parameters(i, false, ColourDepth::direct), "38;2;" + triple) << i;
+    EXPECT_EQ(vga_parameters(i, true, ColourDepth::direct), "48;2;" + triple) << i;
   }
 }
 
@@ -95,10 +100,8 @@ TEST(Colours, TheVgaColoursIn256) {
   constexpr int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(host::nearest_256(from_hex(vga_hex[i])), expected[i]) << i;
-    EXPECT_EQ(host::colour_parameters(i, false, ColourDepth::indexed_256),
-              "38;5;" + std::to_string(expected[i]));
-    EXPECT_EQ(host::colour_parameters(i, true, ColourDepth::indexed_256),
-              "48;5;" + std::to_string(expected[i]));
+    EXPECT_EQ(vga_parameters(i, false, ColourDepth::indexed_256), "38;5;" + std::to_string(expected[i]));
+    EXPECT_EQ(vga_parameters(i, true, ColourDepth::indexed_256), "48;5;" + std::to_string(expected[i]));
   }
 }
 
@@ -107,9 +110,8 @@ TEST(Colours, TheVgaColoursIn16) {
     const int ansi = ansi_of_vga(i);
     EXPECT_EQ(host::nearest_16(from_hex(vga_hex[i])), ansi) << i;
     const int foreground = (ansi < 8 ? 30 : 90) + ansi % 8;
-    EXPECT_EQ(host::colour_parameters(i, false, ColourDepth::indexed_16), std::to_string(foreground)) << i;
-    EXPECT_EQ(host::colour_parameters(i, true, ColourDepth::indexed_16), std::to_string(foreground + 10))
-        << i;
+    EXPECT_EQ(vga_parameters(i, false, ColourDepth::indexed_16), std::to_string(foreground)) << i;
+    EXPECT_EQ(vga_parameters(i, true, ColourDepth::indexed_16), std::to_string(foreground + 10)) << i;
   }
   // Off the palette: the nearest by distance.
   EXPECT_EQ(host::nearest_16({250, 10, 10}), 1);    // nearer AA0000 than FF5555

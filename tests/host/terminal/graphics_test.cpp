@@ -13,16 +13,20 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/terminal/control_sequences.h"
 #include "host/terminal/font_cells.h"
 #include "host/terminal/graphics_encoder.h"
 #include "host/terminal/graphics_layout.h"
 #include "host/terminal/graphics_protocol.h"
 #include "host/terminal/graphics_screen.h"
+#include "host/terminal/kitty_graphics.h"
+#include "host/terminal/sixel.h"
 #include "host/terminal/status_reply.h"
 #include "pc/machine.h"
 #include "pc/virtual_clock.h"
@@ -31,8 +35,6 @@
 namespace {
 
 using image_test::base64_decoded;
-using image_test::kitty_decoded;
-using image_test::KittyImage;
 using image_test::sixel_decoded;
 using image_test::SixelImage;
 
@@ -267,12 +269,16 @@ TEST(GraphicsEncoder, KittysImageIsTheAdaptersPixelsForTheTerminalToScale) {
   host::encode_pixels(GraphicsProtocol::kitty, host::ColourDepth::direct,
                       {picture.rgb, picture.width, picture.height}, {2, 3, 64, 24}, {10, 20}, out);
   ASSERT_TRUE(out.starts_with("\x1b[4;3H\x1b_G"));
-  const KittyImage image = kitty_decoded(out);
-  EXPECT_TRUE(image.control.starts_with("a=T,f=24,s=320,v=200,c=64,r=24,o=z,")) << image.control;
+  const std::vector<image_test::KittyCommandRead> commands = image_test::kitty_commands(out);
+  ASSERT_FALSE(commands.empty());
+  const std::map<std::string, std::string, std::less<>> keys = {{"a", "T"},   {"f", "24"},  {"o", "z"},
+                                                                {"s", "320"}, {"v", "200"}, {"c", "64"},
+                                                                {"r", "24"},  {"C", "1"},   {"q", "2"}};
+  EXPECT_EQ(commands[0].keys, keys);
   // zlib's own inflate, as the terminal reads o=z.
   std::vector<std::uint8_t> pixels(320 * 200 * 3 + 1);
   uLongf size = pixels.size();
-  ASSERT_EQ(uncompress(pixels.data(), &size, image.pixels.data(), image.pixels.size()), Z_OK);
+  ASSERT_EQ(uncompress(pixels.data(), &size, commands[0].payload.data(), commands[0].payload.size()), Z_OK);
   ASSERT_EQ(size, 320u * 200u * 3u);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
@@ -291,12 +297,12 @@ TEST(GraphicsEncoder, TheSixelDecodesToTheAdaptersColours) {
                       {picture.rgb, picture.width, picture.height}, {0, 0, 32, 10}, {10, 20}, out);
   ASSERT_TRUE(out.starts_with("\x1b[1;1H\x1bP"));
   const SixelImage image = sixel_decoded(out);
-  // chafa's sixels end at the last whole band of six rows: 198 of the box's 200.
+  // The box's whole height, though it ends within a band of six rows.
   ASSERT_EQ(image.width, 320);
-  ASSERT_EQ(image.height, 198);
+  ASSERT_EQ(image.height, 200);
+  EXPECT_EQ(image.set_beyond, 0);
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x) {
-      if (std::abs(y - image.height / 2) <= 1) continue;  // scaling blends where the quarters meet
       const std::array<int, 3> want = Mode13Quarters::expected(x, y, image.width, image.height);
       const std::array<int, 3> got = image.pixels[static_cast<std::size_t>(y * image.width + x)];
       // Sixel colours are in whole percent: within 2 of 255.
@@ -318,7 +324,8 @@ TEST(GraphicsEncoder, ItermsFileIsAnImageOfTheBoxsCells) {
   ASSERT_GE(file.size(), 4u);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), std::string("II*\0", 4));  // a TIFF
   // Only ImageMagick itself reads a TIFF: a convert that does not say it is one cannot check this.
-  if (std::system("convert -version 2>/dev/null | grep -q ImageMagick") != 0) GTEST_SKIP() << "no ImageMagick";
+  if (std::system("convert -version 2>/dev/null | grep -q ImageMagick") != 0)
+    GTEST_SKIP() << "no ImageMagick";
   const std::string base = testing::TempDir() + "iterm-" + std::to_string(::getpid());
   std::ofstream(base + ".tiff", std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
@@ -402,6 +409,75 @@ TEST(GraphicsEncoder, SymbolsFillTheBoxRowByRowInTheTerminalsColours) {
   }
 }
 
+// The protocols' writers ------------------------------------------------------------------------------
+
+TEST(KittyCommands, ALongPayloadGoesInChunksOfWholeBase64WithTheKeysOnTheFirst) {
+  std::vector<std::uint8_t> payload(10000);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+  const std::string out =
+      host::kitty_command({.action = 't', .format = 24, .image_id = 1234, .quiet = 2}, payload);
+  const std::vector<image_test::KittyCommandRead> commands = image_test::kitty_commands(out);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].payload, payload);
+  EXPECT_EQ(commands[0].keys, (std::map<std::string, std::string, std::less<>>{
+                                  {"a", "t"}, {"f", "24"}, {"i", "1234"}, {"q", "2"}}));
+  // 13336 characters of base64: chunks of 4096, 4096, 4096 and 1048, m=1 on all but the last.
+  std::size_t chunks = 0;
+  for (std::size_t at = out.find("\x1b_G"); at != std::string::npos; at = out.find("\x1b_G", at + 1)) {
+    const std::string_view body = std::string_view(out).substr(at + 3, out.find("\x1b\\", at) - at - 3);
+    const std::string_view data = body.substr(body.find(';') + 1);
+    EXPECT_EQ(data.size(), ++chunks < 4 ? 4096u : 1048u);
+    EXPECT_EQ(body.substr(0, body.find(';')).ends_with(chunks < 4 ? "m=1" : "m=0"), true)
+        << body.substr(0, 40);
+    if (chunks > 1) {
+      EXPECT_TRUE(body.starts_with("m=")) << body.substr(0, 40);
+    }
+  }
+  EXPECT_EQ(chunks, 4u);
+}
+
+TEST(KittyCommands, TheQueryAndTheDeletionReadBackAsTheirKeys) {
+  const std::vector<image_test::KittyCommandRead> query =
+      image_test::kitty_commands(host::control::query_kitty_graphics);
+  ASSERT_EQ(query.size(), 1u);
+  EXPECT_EQ(query[0].keys, (std::map<std::string, std::string, std::less<>>{
+                               {"a", "q"}, {"t", "d"}, {"f", "24"}, {"i", "31"}, {"s", "1"}, {"v", "1"}}));
+  EXPECT_EQ(query[0].payload, (std::vector<std::uint8_t>{0, 0, 0}));
+  const std::vector<image_test::KittyCommandRead> deletion =
+      image_test::kitty_commands(host::control::kitty_delete_all_images);
+  ASSERT_EQ(deletion.size(), 1u);
+  EXPECT_EQ(deletion[0].keys, (std::map<std::string, std::string, std::less<>>{{"a", "d"}, {"d", "A"}}));
+}
+
+TEST(Sixel, EveryHeightDecodesToItsPixelsWithTheUnsetOnesLeftAlone) {
+  // Three colours and unset pixels (index 3) in stripes that cross the bands, with runs long enough to
+  // repeat.
+  const std::array<pc::Rgb, 3> palette = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}};
+  for (int height = 1; height <= 13; ++height) {
+    SCOPED_TRACE(height);
+    constexpr int width = 11;
+    std::vector<std::uint16_t> indices;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        indices.push_back(static_cast<std::uint16_t>(x < 6 ? (x + y) % 4 : y % 4));
+    std::string out;
+    host::write_sixel({palette, indices, width, height}, out);
+    const SixelImage image = sixel_decoded(out);
+    EXPECT_EQ(image.background_select, 1);
+    ASSERT_EQ(image.width, width);
+    ASSERT_EQ(image.height, height);
+    EXPECT_EQ(image.set_beyond, 0);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const std::uint16_t index = indices[static_cast<std::size_t>(y * width + x)];
+        const std::array<int, 3> want =
+            index < 3 ? std::array<int, 3>{palette[index].red, palette[index].green, palette[index].blue}
+                      : std::array<int, 3>{-1, -1, -1};
+        ASSERT_EQ(image.pixels[static_cast<std::size_t>(y * width + x)], want) << x << "," << y;
+      }
+  }
+}
+
 // Font cells -----------------------------------------------------------------------------------------
 
 // A loaded pattern of code 01h: its left half set on the top 8 scan lines (F0h), blank below; stand-in
@@ -422,67 +498,195 @@ struct LoadedPattern {
   }
 };
 
-TEST(FontCells, KittyShowsThePatternsPixelsInTheCellsColoursAndTakesThemAwayAgain) {
-  LoadedPattern loaded;
-  host::FontCellPainter painter({GraphicsProtocol::kitty, host::FontCells::pixels},
-                                host::ColourDepth::direct);
-  const pc::TextScreen& screen = loaded.machine.screen;
-  const pc::Font& font = loaded.machine.font;
-  ASSERT_TRUE(painter.differs(screen, font, 25));
-  std::string out;
-  painter.write(screen, font, 25, {10, 20}, out);
-  // Between DECSC and DECRC, so that the frame writer's cursor and colours stay.
-  ASSERT_TRUE(
-      out.starts_with("\x1b"
-                      "7\x1b[3;6H\x1b_G"))
-      << testing::PrintToString(out.substr(0, 40));
-  ASSERT_TRUE(
-      out.ends_with("\x1b"
-                    "8"));
-  const KittyImage image = kitty_decoded(out);
-  EXPECT_NE(image.control.find("f=24,s=8,v=16,c=1,r=1"), std::string::npos) << image.control;
-  const std::size_t id_at = image.control.find("i=");
-  ASSERT_NE(id_at, std::string::npos);
-  const std::string id = image.control.substr(id_at, image.control.find(',', id_at) - id_at);
-  std::array<std::uint8_t, 8 * 16 * 3> pixels{};
-  uLongf size = pixels.size();
-  ASSERT_EQ(uncompress(pixels.data(), &size, image.pixels.data(), image.pixels.size()), Z_OK);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 8; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y * 8 + x) * 3;
-      EXPECT_EQ((std::array<int, 3>{pixels[at], pixels[at + 1], pixels[at + 2]}),
-                LoadedPattern::expected(x, y, 8, 16))
-          << x << "," << y;
-    }
-  EXPECT_FALSE(painter.differs(screen, font, 25));
-  out.clear();
-  painter.write(screen, font, 25, {10, 20}, out);
-  EXPECT_EQ(out, "");  // nothing changed, nothing sent
-  // Another character in the cell: its image goes, by its id.
-  loaded.machine.screen.set_cell(5, 2, {'A', 0x1E});
-  ASSERT_TRUE(painter.differs(screen, font, 25));
-  out.clear();
-  painter.write(screen, font, 25, {10, 20}, out);
-  EXPECT_NE(out.find("\x1b_Ga=d,d=I," + id + ","), std::string::npos) << testing::PrintToString(out);
+// Every cell over the terminal's own background, as the pty host gives them for a shell's default colours.
+host::CellBackdrops default_backdrops() {
+  host::CellBackdrops backdrops{};
+  for (host::CellBackdrop& backdrop : backdrops) backdrop = {true, std::nullopt};
+  return backdrops;
 }
 
-TEST(FontCells, ASixelShowsThePatternScaledToTheCell) {
+// Whether pixel x of `size` lies wholly in the left half of the pattern's pixels (1), wholly in the right
+// (0), or across both (-1), where scaling may give it either.
+int in_first_half(int x, int size) {
+  if ((x + 1) * 2 <= size) return 1;
+  if (x * 2 >= size) return 0;
+  return -1;
+}
+
+TEST(FontCells, OverTheTerminalsOwnBackgroundASixelSetsOnlyThePatternsPixelsOverTheWholeCell) {
+  // Cells of 16 and 17 pixels end within a band of six rows, 13 and 20 elsewhere in one.
+  const CellSize sizes[] = {{8, 16}, {10, 17}, {9, 20}, {7, 13}, {12, 24}};
+  for (const CellSize size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width_px << " x " << size.height_px);
+    LoadedPattern loaded;
+    host::FontCellPainter painter({GraphicsProtocol::sixel, host::FontCells::pixels},
+                                  host::ColourDepth::direct);
+    const host::CellBackdrops backdrops = default_backdrops();
+    std::string out;
+    painter.write(loaded.machine.screen, loaded.machine.font, 25, size, out, &backdrops);
+    // The cell erased in the default colours (no stand-in, no earlier picture under it), then the image.
+    ASSERT_NE(out.find("\x1b[3;6H\x1b[0m \x1b[3;6H\x1bP"), std::string::npos) << testing::PrintToString(out);
+    const SixelImage image = sixel_decoded(out);
+    EXPECT_EQ(image.background_select, 1);
+    ASSERT_EQ(image.width, size.width_px);
+    ASSERT_EQ(image.height, size.height_px);
+    EXPECT_EQ(image.set_beyond, 0);  // nothing reaches into the row below
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const int left = in_first_half(x, size.width_px);
+        const int top = in_first_half(y, size.height_px);
+        if (left < 0 || top < 0) continue;
+        const std::array<int, 3> got = image.pixels[static_cast<std::size_t>(y * image.width + x)];
+        if (left == 1 && top == 1) {
+          for (int k = 0; k < 3; ++k)
+            ASSERT_NEAR(got[k], (std::array{0xFF, 0xFF, 0x55})[k], 2) << x << "," << y;
+        } else {
+          ASSERT_EQ(got, (std::array{-1, -1, -1})) << x << "," << y;  // unset: the terminal's own
+        }
+      }
+  }
+}
+
+TEST(FontCells, OverAKnownBackgroundTheSixelPaintsItInEveryPixel) {
   LoadedPattern loaded;
   host::FontCellPainter painter({GraphicsProtocol::sixel, host::FontCells::pixels},
                                 host::ColourDepth::direct);
+  host::CellBackdrops backdrops = default_backdrops();
+  backdrops[2 * 80 + 5].background = pc::Rgb{10, 20, 30};
   std::string out;
-  painter.write(loaded.machine.screen, loaded.machine.font, 25, {10, 24}, out);
-  ASSERT_NE(out.find("\x1b[3;6H\x1bP"), std::string::npos);
+  painter.write(loaded.machine.screen, loaded.machine.font, 25, {10, 17}, out, &backdrops);
+  ASSERT_NE(out.find("\x1b[3;6H\x1bP"), std::string::npos) << testing::PrintToString(out);
   const SixelImage image = sixel_decoded(out);
-  ASSERT_EQ(image.width, 10);
-  ASSERT_EQ(image.height, 24);
-  for (int y = 0; y < 24; ++y)
-    for (int x = 0; x < 10; ++x) {
-      if (x == 5 || y == 12 || x == 4 || y == 11) continue;  // scaling blends where the pattern's halves meet
-      const std::array<int, 3> want = LoadedPattern::expected(x, y, 10, 24);
-      const std::array<int, 3> got = image.pixels[static_cast<std::size_t>(y * 10 + x)];
-      for (int k = 0; k < 3; ++k) ASSERT_NEAR(got[k], want[k], 2) << x << "," << y;
+  ASSERT_EQ(image.height, 17);
+  EXPECT_EQ(image.set_beyond, 0);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const std::array<int, 3> got = image.pixels[static_cast<std::size_t>(y * image.width + x)];
+      ASSERT_NE(got[0], -1) << x << "," << y;
+      if (in_first_half(x, 10) == 0 || in_first_half(y, 17) == 0) {
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(got[k], (std::array{10, 20, 30})[k], 2) << x << "," << y;
+      }
     }
+}
+
+TEST(FontCells, ASixelIsMadeOncePerPatternColoursAndCellSize) {
+  LoadedPattern loaded;
+  pc::TextScreen& screen = loaded.machine.screen;
+  screen.set_cell(9, 4, {0x01, 0x1E});
+  host::FontCellPainter painter({GraphicsProtocol::sixel, host::FontCells::pixels},
+                                host::ColourDepth::direct);
+  std::string first;
+  painter.write(screen, loaded.machine.font, 25, {8, 16}, first);
+  EXPECT_EQ(painter.pictures_made(), 1u);
+  const std::size_t at = first.find("\x1b[3;6H\x1bP");
+  const std::size_t again = first.find("\x1b[5;10H\x1bP");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_NE(again, std::string::npos);
+  const std::size_t length = first.find("\x1b\\", at) - at;
+  EXPECT_EQ(first.substr(at + 8, length - 8), first.substr(again + 9, length - 8));
+  // The cockroach walks on: the same picture in another cell.
+  screen.set_cell(5, 2, {'A', 0x1E});
+  screen.set_cell(6, 2, {0x01, 0x1E});
+  std::string second;
+  painter.write(screen, loaded.machine.font, 25, {8, 16}, second);
+  EXPECT_NE(second.find("\x1b[3;7H\x1bP"), std::string::npos);
+  EXPECT_EQ(painter.pictures_made(), 1u);
+  // Another colour, another cell size: new pictures.
+  screen.set_cell(6, 2, {0x01, 0x1C});
+  second.clear();
+  painter.write(screen, loaded.machine.font, 25, {8, 16}, second);
+  EXPECT_EQ(painter.pictures_made(), 2u);
+  painter.invalidate();
+  second.clear();
+  painter.write(screen, loaded.machine.font, 25, {9, 18}, second);
+  EXPECT_EQ(painter.pictures_made(), 4u);
+}
+
+TEST(FontCells, KittyTransmitsEachPictureOnceAndPlacesItByIdWhereverItShows) {
+  LoadedPattern loaded;
+  pc::TextScreen& screen = loaded.machine.screen;
+  screen.set_cell(9, 4, {0x01, 0x1E});
+  const pc::Font& font = loaded.machine.font;
+  const host::CellBackdrops backdrops = default_backdrops();
+  host::FontCellPainter painter({GraphicsProtocol::kitty, host::FontCells::pixels},
+                                host::ColourDepth::direct);
+  ASSERT_TRUE(painter.differs(screen, font, 25, &backdrops));
+  std::string out;
+  painter.write(screen, font, 25, {10, 20}, out, &backdrops);
+  // Between DECSC and DECRC, so that the frame writer's cursor and colours stay.
+  ASSERT_TRUE(
+      out.starts_with("\x1b"
+                      "7"));
+  ASSERT_TRUE(
+      out.ends_with("\x1b"
+                    "8"));
+  std::vector<image_test::KittyCommandRead> commands = image_test::kitty_commands(out);
+  ASSERT_EQ(commands.size(), 3u);
+  const image_test::KittyCommandRead& sent = commands[0];
+  EXPECT_EQ(sent.key("a"), "t");
+  EXPECT_EQ(sent.key("f"), "32");
+  EXPECT_EQ(sent.key("s"), "8");
+  EXPECT_EQ(sent.key("v"), "16");
+  EXPECT_EQ(sent.key("q"), "2");
+  const std::string id = sent.key("i");
+  ASSERT_FALSE(id.empty());
+  // The pattern's own pixels, yellow where set, and nothing (alpha 0) over the terminal's background.
+  ASSERT_EQ(sent.payload.size(), 8u * 16u * 4u);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y * 8 + x) * 4;
+      const bool set = x < 4 && y < 8;
+      EXPECT_EQ(sent.payload[at + 3], set ? 0xFF : 0x00) << x << "," << y;
+      if (set) {
+        EXPECT_EQ((std::array<int, 3>{sent.payload[at], sent.payload[at + 1], sent.payload[at + 2]}),
+                  (std::array{0xFF, 0xFF, 0x55}));
+      }
+    }
+  std::vector<std::string> placements;
+  for (std::size_t n = 1; n < 3; ++n) {
+    const image_test::KittyCommandRead& placed = commands[n];
+    EXPECT_EQ(placed.key("a"), "p");
+    EXPECT_EQ(placed.key("i"), id);
+    EXPECT_EQ(placed.key("c"), "1");
+    EXPECT_EQ(placed.key("r"), "1");
+    EXPECT_EQ(placed.key("C"), "1");
+    placements.push_back(placed.key("p"));
+  }
+  EXPECT_NE(placements[0], placements[1]);
+  // Each over its cell erased in the default colours.
+  EXPECT_TRUE(std::string_view(out).substr(0, commands[1].at).ends_with("\x1b[3;6H\x1b[0m \x1b[3;6H"));
+  EXPECT_TRUE(std::string_view(out).substr(0, commands[2].at).ends_with("\x1b[5;10H\x1b[0m \x1b[5;10H"));
+
+  EXPECT_FALSE(painter.differs(screen, font, 25, &backdrops));
+  out.clear();
+  painter.write(screen, font, 25, {10, 20}, out, &backdrops);
+  EXPECT_EQ(out, "");  // nothing changed, nothing sent
+
+  // The cockroach walks on: its cell's placement goes, the picture is placed in the next cell.
+  screen.set_cell(5, 2, {'A', 0x1E});
+  screen.set_cell(6, 2, {0x01, 0x1E});
+  out.clear();
+  painter.write(screen, font, 25, {10, 20}, out, &backdrops);
+  commands = image_test::kitty_commands(out);
+  ASSERT_EQ(commands.size(), 2u) << testing::PrintToString(out);
+  EXPECT_EQ(commands[0].key("a"), "d");
+  EXPECT_EQ(commands[0].key("d"), "i");  // lower case: the picture's data stays
+  EXPECT_EQ(commands[0].key("i"), id);
+  EXPECT_EQ(commands[0].key("p"), placements[0]);
+  EXPECT_EQ(commands[1].key("a"), "p");
+  EXPECT_EQ(commands[1].key("i"), id);
+  EXPECT_TRUE(std::string_view(out).substr(0, commands[1].at).ends_with("\x1b[3;7H"));
+  EXPECT_EQ(painter.pictures_made(), 1u);
+
+  // The terminal's screen drawn anew: every image deleted and sent again.
+  painter.invalidate();
+  out.clear();
+  painter.write(screen, font, 25, {10, 20}, out, &backdrops);
+  commands = image_test::kitty_commands(out);
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(commands[0].key("a"), "d");
+  EXPECT_EQ(commands[0].key("d"), "A");
+  EXPECT_EQ(commands[1].key("a"), "t");
 }
 
 TEST(FontCells, EachCellTakesTheWayItsTerminalAndProgramAllow) {
@@ -508,7 +712,7 @@ TEST(FontCells, EachCellTakesTheWayItsTerminalAndProgramAllow) {
        U'x',
        24,
        25,
-       "\x1b[25;6H\x1b_G"},
+       "\x1b[25;6H\x1b_Ga=p"},
       {"iTerm", {GraphicsProtocol::iterm, host::FontCells::pixels}, U'x', 2, 25, "\x1b[3;6H\x1b]1337;File="},
       {"stand-ins", {GraphicsProtocol::symbols, host::FontCells::stand_ins}, U'x', 2, 25, ""},
       {"no stand-in given: a symbol",
@@ -535,9 +739,8 @@ TEST(FontCells, EachCellTakesTheWayItsTerminalAndProgramAllow) {
     } else {
       EXPECT_TRUE(
           out.starts_with("\x1b"
-                          "7" +
-                          std::string(c.sent)))
-          << testing::PrintToString(out.substr(0, 30));
+                          "7"));
+      EXPECT_NE(out.find(c.sent), std::string::npos) << testing::PrintToString(out.substr(0, 60));
     }
   }
 }

@@ -1,11 +1,13 @@
 // Independent readers of the images the encoders send, for the tests of every host that draws pixels:
-// base64 and kitty's framing, and a small sixel reader written from the VT330/VT340 manual.
+// base64 and kitty's framing and keys, and a small sixel reader written from the VT330/VT340 manual.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,17 +36,22 @@ inline std::vector<std::uint8_t> base64_decoded(std::string_view text) {
   return out;
 }
 
-// A kitty transmission as its first control data (key=value pairs) and the payload of all its chunks.
-struct KittyImage {
-  std::string control;
-  std::vector<std::uint8_t> pixels;
+// Every kitty graphics command in `out`, its keys and its payload, the chunks of one transmission (m=1
+// on all but the last) joined into one command with the first chunk's keys.
+struct KittyCommandRead {
+  std::map<std::string, std::string, std::less<>> keys;
+  std::vector<std::uint8_t> payload;
+  std::size_t at = 0;  // where in `out` it starts
+  std::string key(std::string_view name) const {
+    const auto found = keys.find(name);
+    return found == keys.end() ? std::string() : found->second;
+  }
 };
 
-inline KittyImage kitty_decoded(std::string_view out) {
-  KittyImage image;
-  bool more = true;
-  for (std::size_t at = out.find("\x1b_G"); at != std::string_view::npos && more;
-       at = out.find("\x1b_G", at + 1)) {
+inline std::vector<KittyCommandRead> kitty_commands(std::string_view out) {
+  std::vector<KittyCommandRead> commands;
+  bool continued = false;
+  for (std::size_t at = out.find("\x1b_G"); at != std::string_view::npos; at = out.find("\x1b_G", at + 1)) {
     const std::size_t end = out.find("\x1b\\", at);
     if (end == std::string_view::npos) {
       ADD_FAILURE() << "an APC without ST";
@@ -52,17 +59,30 @@ inline KittyImage kitty_decoded(std::string_view out) {
     }
     const std::string_view body = out.substr(at + 3, end - at - 3);
     const std::size_t semicolon = body.find(';');
-    const std::string_view control = body.substr(0, semicolon);
-    if (image.control.empty()) image.control = control;
-    // Each chunk's payload is whole base64 of its own.
+    std::map<std::string, std::string, std::less<>> keys;
+    std::string_view control = body.substr(0, semicolon);
+    while (!control.empty()) {
+      const std::size_t comma = control.find(',');
+      const std::string_view pair = control.substr(0, comma);
+      const std::size_t equals = pair.find('=');
+      if (equals == std::string_view::npos) {
+        ADD_FAILURE() << "a key without a value: " << pair;
+      } else {
+        keys[std::string(pair.substr(0, equals))] = std::string(pair.substr(equals + 1));
+      }
+      control.remove_prefix(comma == std::string_view::npos ? control.size() : comma + 1);
+    }
+    if (!continued) commands.push_back({{}, {}, at});
+    KittyCommandRead& command = commands.back();
+    for (const auto& [key, value] : keys)
+      if (key != "m") command.keys[key] = value;
     if (semicolon != std::string_view::npos) {
       const std::vector<std::uint8_t> bytes = base64_decoded(body.substr(semicolon + 1));
-      image.pixels.insert(image.pixels.end(), bytes.begin(), bytes.end());
+      command.payload.insert(command.payload.end(), bytes.begin(), bytes.end());
     }
-    // The last chunk says m=0 (or nothing, when there is one chunk).
-    more = control.find("m=1") != std::string_view::npos;
+    continued = keys.contains("m") && keys["m"] == "1";
   }
-  return image;
+  return commands;
 }
 
 // Sixel as the VT330/VT340 manual defines it: "Pan;Pad;Ph;Pv raster attributes, #Pc;2;R;G;B colours in
@@ -71,6 +91,8 @@ inline KittyImage kitty_decoded(std::string_view out) {
 struct SixelImage {
   int width = 0;
   int height = 0;
+  int background_select = 0;               // P2: 1 leaves the pixels that are not set as they were
+  int set_beyond = 0;                      // pixels set outside the raster's width and height
   std::vector<std::array<int, 3>> pixels;  // RGB, 0-255; -1 where nothing was drawn
 };
 
@@ -83,6 +105,9 @@ inline SixelImage sixel_decoded(std::string_view out) {
     ADD_FAILURE() << "no sixel";
     return image;
   }
+  const std::string_view prefix = out.substr(start + 2, q - start - 2);
+  if (const std::size_t semicolon = prefix.find(';'); semicolon != std::string_view::npos)
+    image.background_select = std::atoi(std::string(prefix.substr(semicolon + 1)).c_str());
   std::string_view data = out.substr(q + 1, end - q - 1);
   const auto numbers = [&data]() {
     std::vector<int> values;
@@ -109,9 +134,12 @@ inline SixelImage sixel_decoded(std::string_view out) {
   const auto put = [&](int column, int bits) {
     for (int bit = 0; bit < 6; ++bit) {
       const int y = band * 6 + bit;
-      if ((bits >> bit & 1) && column < image.width && y < image.height)
+      if (!(bits >> bit & 1)) continue;
+      if (column < image.width && y < image.height)
         image.pixels[static_cast<std::size_t>(y * image.width + column)] =
             palette[static_cast<std::size_t>(colour)];
+      else
+        ++image.set_beyond;
     }
   };
   while (!data.empty()) {

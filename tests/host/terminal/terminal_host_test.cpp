@@ -1084,7 +1084,7 @@ TEST(TerminalHost, PixelQuestionsGoOnlyWhereTheyCanBeParsedAndAreWanted) {
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.read_until("\x1b[c"));
     const std::string questions = child.output();
-    EXPECT_EQ(questions.find("\x1b_Gi=31,s=1,v=1,a=q,") != std::string::npos, c.kitty_query) << questions;
+    EXPECT_EQ(questions.find("\x1b_Ga=q,") != std::string::npos, c.kitty_query) << questions;
     EXPECT_EQ(questions.find("\x1b[16t") != std::string::npos, c.cell_size) << questions;
     // DA1 is the last question, so that its answer ends the round trip.
     EXPECT_TRUE(questions.ends_with("\x1b[c"));
@@ -1103,7 +1103,7 @@ TEST(TerminalHost, APictureIsScaledToTheCellsAndTakenAwayForTheTextAgain) {
   ASSERT_TRUE(child.read_until("\x1b[c"));
   child.send("\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c");
   // kitty scales the adapter's 320 x 200 to the cells itself.
-  ASSERT_TRUE(child.read_until("\x1b[1;9H\x1b_Ga=T,f=24,s=320,v=200,c=64,r=24,"));
+  ASSERT_TRUE(child.read_until("\x1b[1;9H\x1b_Ga=T,f=24,o=z,s=320,v=200,c=64,r=24,"));
   child.send("p");
   ASSERT_TRUE(child.read_until("BACK"));
   const std::string out = child.output();
