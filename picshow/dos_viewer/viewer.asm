@@ -7,65 +7,24 @@
         bits 16
         org 0
 
-; Picture header and palette, at image offsets the writer fills in.
-header_data_offset      equ 09h
-header_width            equ 0Bh
-header_height           equ 0Dh
-header_line_bytes       equ 0Fh
-header_planes           equ 11h
-header_packing          equ 13h
-palette                 equ 36h
-
-viewer_start            equ 0336h
-viewer_end              equ 10B0h
-stack_bytes             equ 512
-; The data lies behind the viewer, rounded to a paragraph, and its stack.
-data_start              equ ((viewer_end + 15) & ~15) + stack_bytes
-
-run_length_packing      equ 2
-
-adapter_cga             equ 1
-adapter_ega             equ 3
-adapter_hercules        equ 7
-adapter_vga             equ 9
-adapter_none            equ 0FFFFh
+; The picture file's layout, the adapter codes and the sizes of the tables below, as picshow/format
+; and the program's option table give them.
+%include "viewer_layout.inc"
 
         jmp near start
 
-        times viewer_start - ($ - $$) db 0
+        times viewer_offset - ($ - $$) db 0
 
-%include "viewer_messages.inc"
-
-; Four characters and what they give; a zero code prints the version text instead.
-option_table:
-        db "/CGA"
-        dw adapter_cga
-        db "/EGA"
-        dw adapter_ega
-        db "/VGA"
-        dw adapter_vga
-        db "/HER"
-        dw adapter_hercules
-        db "/VER"
-        dw 0
-option_count            equ 5
-option_size             equ 6
-
-; A Hercules register set: mode control value, CRTC registers 0 to 11, fill word, words filled.
-hercules_graphics:
-        db 02h
-        db 35h, 2Dh, 2Eh, 07h, 5Bh, 02h, 57h, 57h, 02h, 03h, 00h, 00h
-        dw 0000h, 16384
-hercules_text:
-        db 20h
-        db 61h, 50h, 52h, 0Fh, 19h, 06h, 19h, 19h, 02h, 0Dh, 0Bh, 0Ch
-        dw 0720h, 8192
+; The texts, ended by a dollar sign; the option table, four characters and the adapter code they give
+; (a zero code prints the version text instead); and the two Hercules register sets, each its mode
+; control value, CRTC registers 0 to 11, fill word and words filled.
+%include "viewer_tables.inc"
 
 start:
         push cs
         pop ds
         cld
-        mov word [header_data_offset], data_start
+        mov word [header_data_offset], viewer_data_offset
         call parse_command_line
         cmp ax, adapter_none
         jne .chosen
@@ -127,7 +86,7 @@ parse_command_line:
         jmp .detect
 .compare:
         ; An option needs four characters of the tail itself, not the CR behind it.
-        cmp cx, 4
+        cmp cx, option_length
         jb .question_mark
         mov bp, si
         mov bx, option_table
@@ -145,9 +104,9 @@ parse_command_line:
         cmp al, [bx + di]
         jne .next_option
         inc di
-        cmp di, 4
+        cmp di, option_length
         jb .character
-        mov ax, [bx + 4]
+        mov ax, [bx + option_length]
         test ax, ax
         jnz .done
         mov dx, version_text
@@ -267,7 +226,7 @@ set_up_mode:
         je .ega
         cmp bx, adapter_hercules
         je .hercules
-        cmp ax, 4
+        cmp ax, widest_planar_planes
         ja .vga_256
 
         mov word [display_segment], 0A000h
@@ -294,7 +253,7 @@ set_up_mode:
         jmp .done
 
 .ega:
-        cmp ax, 4
+        cmp ax, widest_planar_planes
         ja .unsuitable
         mov word [display_segment], 0A000h
         mov cx, 350
@@ -324,7 +283,7 @@ set_up_mode:
         cmp ax, 1
         jne .unsuitable
         mov dx, 3BFh
-        mov al, 01h
+        mov al, hercules_graphics_configuration
         out dx, al
         mov si, hercules_graphics
         call program_hercules
@@ -374,7 +333,7 @@ program_hercules:
         cli
         mov dx, 3B4h
         xor ah, ah
-        mov cx, 12
+        mov cx, hercules_crtc_registers
 .register:
         mov al, ah
         out dx, al
@@ -391,7 +350,7 @@ program_hercules:
         xor di, di
         rep stosw
         mov al, bl
-        add al, 8
+        add al, hercules_video_on
         mov dx, 3B8h
         out dx, al
         sti
@@ -399,7 +358,7 @@ program_hercules:
 
 ; Palette registers 0 to 15 from the palette's colours, two bits a component.
 set_ega_palette:
-        mov si, palette
+        mov si, palette_offset
         xor bl, bl
 .entry:
         xor bh, bh
@@ -440,7 +399,7 @@ ega_component:
 
 ; DAC registers 0 to 15 from the palette, and palette register i showing DAC register i.
 set_vga_palette:
-        mov si, palette
+        mov si, palette_offset
         xor bx, bx
 .dac:
         call next_dac_colour
@@ -480,7 +439,7 @@ set_dac_256:
         mov dx, 3C6h
         mov al, 0FFh
         out dx, al
-        mov si, palette
+        mov si, palette_offset
         mov cx, 256
         xor ah, ah
 .entry:
@@ -519,7 +478,7 @@ draw_picture:
         mov ax, [header_planes]
         cmp ax, 2
         jb .whole_rows
-        cmp ax, 4
+        cmp ax, widest_planar_planes
         ja .whole_rows
         mov [lines_per_row], ax
         ; (width + 7) / 8 with the carry of the addition kept, so that a width near 65535 cannot wrap.
@@ -645,7 +604,7 @@ transfer_line:
         cmp bp, bx
         jae .line_done
         next_data_byte
-        cmp al, 0C0h
+        cmp al, run_flag
         jae .run
         cmp bp, dx
         jae .single_hidden
@@ -654,7 +613,7 @@ transfer_line:
         inc bp
         jmp .next
 .run:
-        and al, 3Fh
+        and al, run_count_mask
         mov cl, al
         xor ch, ch
         next_data_byte

@@ -23,10 +23,6 @@ constexpr std::uint16_t planar_segment = 0xA000;
 constexpr std::uint16_t monochrome_segment = 0xB000;
 constexpr std::uint16_t colour_segment = 0xB800;
 constexpr std::uint8_t all_planes = static_cast<std::uint8_t>(pc::video::MapMask::all_planes);
-// Port 3BFh: graphics allowed, the second page not.
-constexpr std::uint8_t hercules_graphics_only = 0x01;
-constexpr std::uint8_t hercules_video_on = 0x08;
-constexpr std::size_t widest_planar_picture_planes = 4;
 constexpr std::size_t widest_display_line = 320;
 
 void set_mode(pc::Machine& machine, BiosMode mode) {
@@ -156,13 +152,13 @@ bool set_up_mode(pc::Machine& machine, AdapterCode adapter, const PictureFile& p
       set_mode(machine, BiosMode::cga_640x200);
       return true;
     case AdapterCode::ega:
-      if (planes > widest_planar_picture_planes) return false;
+      if (planes > widest_planar_planes) return false;
       fill_row_addresses(display, {350, 80, planar_segment});
       set_mode(machine, BiosMode::ega_640x350);
       if (planes != 1) set_ega_palette(machine, palette);
       return true;
     case AdapterCode::vga:
-      if (planes <= widest_planar_picture_planes) {
+      if (planes <= widest_planar_planes) {
         fill_row_addresses(display, {480, 80, planar_segment});
         set_mode(machine, BiosMode::vga_640x480);
         if (planes != 1) set_vga_palette(machine, palette);
@@ -174,7 +170,7 @@ bool set_up_mode(pc::Machine& machine, AdapterCode adapter, const PictureFile& p
       return true;
     case AdapterCode::hercules:
       if (planes != 1) return false;
-      machine.out(pc::Port::hercules_configuration, hercules_graphics_only);
+      machine.out(pc::Port::hercules_configuration, hercules_graphics_configuration);
       program_hercules(machine, hercules_graphics);
       fill_row_addresses(display, {348, 90, monochrome_segment});
       return true;
@@ -216,7 +212,7 @@ void draw_picture(pc::Machine& machine, const Display& display, const PictureFil
 
 void restore_text_mode(pc::Machine& machine, AdapterCode adapter) {
   if (adapter == AdapterCode::hercules) {
-    machine.out(pc::Port::hercules_configuration, 0x00);
+    machine.out(pc::Port::hercules_configuration, hercules_text_configuration);
     program_hercules(machine, hercules_text);
     set_mode(machine, BiosMode::monochrome_text);
     return;

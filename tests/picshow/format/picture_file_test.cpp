@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "picshow/dos_viewer/dos_viewer.h"
 #include "picshow/format/line_codec.h"
 #include "picshow/format/picture_pixels.h"
 #include "picshow/format/picture_writer.h"
@@ -30,7 +31,7 @@ Picture test_picture(std::uint16_t width, std::uint16_t height, std::uint16_t pl
 
 Bytes written(const Picture& picture, const WriteOptions& options = {}) {
   std::string error;
-  auto file = write_picture_file(picture, error, options);
+  auto file = write_picture_file(picture, dos_viewer(), error, options);
   EXPECT_TRUE(file) << error;
   return file.value_or(Bytes{});
 }
@@ -107,7 +108,7 @@ TEST(WritePictureFile, RefusesPicturesItCannotWrite) {
     Picture picture = test_picture(16, 4, 4);
     refusal.spoil(picture);
     std::string error;
-    EXPECT_FALSE(write_picture_file(picture, error)) << refusal.name;
+    EXPECT_FALSE(write_picture_file(picture, dos_viewer(), error)) << refusal.name;
     EXPECT_FALSE(error.empty()) << refusal.name;
   }
 }
