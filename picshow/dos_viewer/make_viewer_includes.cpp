@@ -1,16 +1,20 @@
 // Writes what the 16-bit viewer shares with the C++ side as two NASM includes, so that the assembler
-// keeps no copy of it: the picture file's layout and the adapter codes as `equ` lines, and the texts,
-// the option table and the Hercules register sets as labelled `db` and `dw` lines.
+// keeps no copy of it: the picture file's layout, the adapter codes and the display setups as `equ`
+// lines, and the texts, the option table and the Hercules register sets as labelled `db` and `dw` lines.
 //
 // Usage: make_viewer_includes LAYOUT_INC TABLES_INC
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "picshow/format/display_setup.h"
 #include "picshow/format/layout.h"
 #include "picshow/program/command_line.h"
+#include "picshow/program/picshow.h"
 #include "picshow/program/texts.h"
 
 namespace {
@@ -44,12 +48,23 @@ constexpr Constant layout_constants[] = {
     {"adapter_hercules", code(AdapterCode::hercules)},
     {"adapter_vga", code(AdapterCode::vga)},
     {"adapter_none", code(AdapterCode::none)},
+    {"shown_code", picshow::shown_code},
+    {"no_adapter_code", picshow::no_adapter_code},
+    {"unsuitable_code", picshow::unsuitable_code},
     {"option_length", picshow::option_length},
     {"option_count", picshow::options.size()},
     {"option_size", picshow::option_length + sizeof(std::uint16_t)},
     {"hercules_crtc_registers", picshow::hercules_graphics.crtc.size()},
+    {"hercules_memory_segment", picshow::hercules_memory_segment},
     {"hercules_graphics_configuration", picshow::hercules_graphics_configuration},
     {"hercules_video_on", picshow::hercules_video_on},
+    {"bank_bytes", picshow::bank_bytes},
+    {"most_display_rows", picshow::most_display_rows},
+    {"colour_text_mode", picshow::colour_text_mode},
+    {"monochrome_text_mode", picshow::monochrome_text_mode},
+    {"ega_secondary_from", picshow::ega_secondary_from},
+    {"ega_primary_from", picshow::ega_primary_from},
+    {"ega_both_from", picshow::ega_both_from},
 };
 
 struct LabelledText {
@@ -86,13 +101,26 @@ void write_word(std::FILE* out, std::size_t value) {
   std::fprintf(out, "        dw 0x%zX\n", value);
 }
 
+void write_equ(std::FILE* out, std::string_view prefix, std::string_view name, std::size_t value) {
+  const std::string full = std::string(prefix) + std::string(name);
+  std::fprintf(out, "%-39s equ 0x%04zX  ; %zu\n", full.c_str(), value, value);
+}
+
 void write_layout(std::FILE* out) {
-  std::fprintf(out, "; Generated from picshow/format/layout.h and picshow/program/command_line.h.\n");
+  std::fprintf(out,
+               "; Generated from picshow/format/layout.h and display_setup.h, and from picshow/program/"
+               "command_line.h and picshow.h; edit them there.\n");
   for (const picshow::HeaderFieldPlace& place : picshow::picture_header_fields)
-    std::fprintf(out, "header_%-32.*s equ 0x%zX\n", static_cast<int>(place.name.size()), place.name.data(),
-                 place.offset);
-  for (const auto& [name, value] : layout_constants)
-    std::fprintf(out, "%-39.*s equ 0x%zX\n", static_cast<int>(name.size()), name.data(), value);
+    write_equ(out, "header_", place.name, place.offset);
+  for (const auto& [name, value] : layout_constants) write_equ(out, "", name, value);
+  for (const picshow::DisplaySetup& setup : picshow::display_setups) {
+    const std::string prefix = std::string(setup.name) + "_";
+    if (setup.bios_mode) write_equ(out, prefix, "mode", *setup.bios_mode);
+    write_equ(out, prefix, "rows", setup.rows);
+    write_equ(out, prefix, "line_bytes", setup.line_bytes);
+    write_equ(out, prefix, "segment", setup.segment);
+    write_equ(out, prefix, "banks", setup.banks);
+  }
 }
 
 void write_hercules_setting(std::FILE* out, std::string_view label, const picshow::HerculesSetting& setting) {
@@ -105,8 +133,8 @@ void write_hercules_setting(std::FILE* out, std::string_view label, const picsho
 
 void write_tables(std::FILE* out) {
   std::fprintf(out,
-               "; Generated from picshow/program/texts.h, picshow/program/command_line.h and "
-               "picshow/format/layout.h.\n");
+               "; Generated from picshow/program/texts.h and command_line.h, and from "
+               "picshow/format/layout.h; edit them there.\n");
   for (const auto& [label, text] : texts) {
     write_label(out, label);
     write_bytes(out, text);

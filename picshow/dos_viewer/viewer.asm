@@ -7,8 +7,8 @@
         bits 16
         org 0
 
-; The picture file's layout, the adapter codes and the sizes of the tables below, as picshow/format
-; and the program's option table give them.
+; The picture file's layout, the adapter codes, the display setups, the return codes and the sizes of
+; the tables below, as picshow/format and picshow/program give them: the numbers live there.
 %include "viewer_layout.inc"
 
         jmp near start
@@ -35,7 +35,7 @@ start:
         call print
         mov dx, help_text
         call print
-        mov al, 1
+        mov al, no_adapter_code
         jmp exit
 .chosen:
         mov [adapter], ax
@@ -48,7 +48,7 @@ start:
         xor ax, ax
         int 16h
         call restore_text_mode
-        mov al, 0
+        mov al, shown_code
         jmp exit
 .damaged:
         mov dx, damaged_text
@@ -57,7 +57,7 @@ start:
         mov dx, inappropriate_text
 .refused:
         call print
-        mov al, 2
+        mov al, unsuitable_code
 exit:
         mov ah, 4Ch
         int 21h
@@ -124,7 +124,7 @@ parse_command_line:
         mov dx, version_text
         call print
 .end_shown:
-        mov al, 0
+        mov al, shown_code
         jmp exit
 .detect:
         mov ax, adapter_none
@@ -149,14 +149,14 @@ detect_adapter:
         cmp al, 1Bh
         je .vga_bios
         call current_mode
-        cmp al, 7
+        cmp al, monochrome_text_mode
         je hercules_or_none
         mov ax, adapter_ega
         ret
 .vga_bios:
         call current_mode
         les di, [state_buffer]
-        cmp al, 7
+        cmp al, monochrome_text_mode
         jne .colour_mode
         test byte [es:di], 80h
         jnz hercules_or_none
@@ -229,12 +229,12 @@ set_up_mode:
         cmp ax, widest_planar_planes
         ja .vga_256
 
-        mov word [display_segment], 0A000h
-        mov cx, 480
-        mov bx, 80
-        mov dl, 1
+        mov word [display_segment], vga_segment
+        mov cx, vga_rows
+        mov bx, vga_line_bytes
+        mov dl, vga_banks
         call fill_row_addresses
-        mov ax, 12h
+        mov ax, vga_mode
         int 10h
         cmp word [header_planes], 1
         je .done
@@ -242,12 +242,12 @@ set_up_mode:
         jmp .done
 
 .vga_256:
-        mov word [display_segment], 0A000h
-        mov cx, 200
-        mov bx, 320
-        mov dl, 1
+        mov word [display_segment], vga_256_segment
+        mov cx, vga_256_rows
+        mov bx, vga_256_line_bytes
+        mov dl, vga_256_banks
         call fill_row_addresses
-        mov ax, 13h
+        mov ax, vga_256_mode
         int 10h
         call set_dac_256
         jmp .done
@@ -255,12 +255,12 @@ set_up_mode:
 .ega:
         cmp ax, widest_planar_planes
         ja .unsuitable
-        mov word [display_segment], 0A000h
-        mov cx, 350
-        mov bx, 80
-        mov dl, 1
+        mov word [display_segment], ega_segment
+        mov cx, ega_rows
+        mov bx, ega_line_bytes
+        mov dl, ega_banks
         call fill_row_addresses
-        mov ax, 10h
+        mov ax, ega_mode
         int 10h
         cmp word [header_planes], 1
         je .done
@@ -270,12 +270,12 @@ set_up_mode:
 .cga:
         cmp ax, 1
         jne .unsuitable
-        mov word [display_segment], 0B800h
-        mov cx, 200
-        mov bx, 80
-        mov dl, 2
+        mov word [display_segment], cga_segment
+        mov cx, cga_rows
+        mov bx, cga_line_bytes
+        mov dl, cga_banks
         call fill_row_addresses
-        mov ax, 6
+        mov ax, cga_mode
         int 10h
         jmp .done
 
@@ -287,10 +287,10 @@ set_up_mode:
         out dx, al
         mov si, hercules_graphics
         call program_hercules
-        mov word [display_segment], 0B000h
-        mov cx, 348
-        mov bx, 90
-        mov dl, 4
+        mov word [display_segment], hercules_segment
+        mov cx, hercules_rows
+        mov bx, hercules_line_bytes
+        mov dl, hercules_banks
         call fill_row_addresses
 .done:
         clc
@@ -299,7 +299,8 @@ set_up_mode:
         stc
         ret
 
-; CX = rows, BX = bytes a row, DL = memory banks (1, 2 or 4) that take consecutive rows 2000h apart.
+; CX = rows, BX = bytes a row, DL = memory banks (1, 2 or 4) that take consecutive rows bank_bytes
+; apart.
 fill_row_addresses:
         mov [display_rows], cx
         mov [display_line_bytes], bx
@@ -312,7 +313,7 @@ fill_row_addresses:
         push ax
 .bank:
         stosw
-        add ax, 2000h
+        add ax, bank_bytes
         dec cx
         jz .filled
         dec dh
@@ -345,7 +346,7 @@ program_hercules:
         loop .register
         lodsw
         mov cx, [si]
-        mov di, 0B000h
+        mov di, hercules_memory_segment
         mov es, di
         xor di, di
         rep stosw
@@ -381,12 +382,12 @@ set_ega_palette:
 ; AL = a component 0 to 255, CL = its primary bit (its secondary bit is three places higher); ORs
 ; the bits that the component's level sets into BH.
 ega_component:
-        cmp al, 52
+        cmp al, ega_secondary_from
         jb .done
-        cmp al, 120
+        cmp al, ega_primary_from
         jb .secondary
         or bh, cl
-        cmp al, 188
+        cmp al, ega_both_from
         jb .done
 .secondary:
         mov ch, cl
@@ -654,11 +655,11 @@ restore_text_mode:
         out dx, al
         mov si, hercules_text
         call program_hercules
-        mov ax, 7
+        mov ax, monochrome_text_mode
         int 10h
         ret
 .colour:
-        mov ax, 3
+        mov ax, colour_text_mode
         int 10h
         ret
 
@@ -680,7 +681,7 @@ scratch:                dw 0
 plane_mask:             db 0
         align 2, db 0
 state_buffer:           times 64 db 0
-row_address:            times 480 dw 0
+row_address:            times most_display_rows dw 0
 
 ; The viewer must end by viewer_end: a negative count here stops the assembly.
         times viewer_end - ($ - $$) db 0

@@ -127,7 +127,7 @@ enum class AdapterCode : std::uint16_t {
 };
 
 // The Hercules card's settings for one use: its mode control value (port 3B8h, video off), CRTC
-// registers 0-11 (ports 3B4h and 3B5h), and the words filled from B000:0000h.
+// registers 0-11 (ports 3B4h and 3B5h), and the words filled from the start of its memory.
 struct HerculesSetting {
   std::uint8_t mode_control;
   std::array<std::uint8_t, 12> crtc;
@@ -138,6 +138,7 @@ inline constexpr HerculesSetting hercules_graphics = {
     0x02, {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00}, 0x0000, 16384};
 inline constexpr HerculesSetting hercules_text = {
     0x20, {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C}, 0x0720, 8192};
+inline constexpr std::uint16_t hercules_memory_segment = 0xB000;
 // Port 3BFh: graphics allowed, the second page not; and nothing allowed, for text.
 inline constexpr std::uint8_t hercules_graphics_configuration = 0x01;
 inline constexpr std::uint8_t hercules_text_configuration = 0x00;

@@ -5,12 +5,11 @@
 
 #include "pc/video/video_bios.h"
 #include "pc/video/video_rom.h"
+#include "picshow/format/display_setup.h"
 
 namespace picshow {
 
 namespace {
-
-constexpr std::uint8_t monochrome_text_mode = 7;
 
 // Bits of the static functionality table's first three bytes: bit n of the 24 is mode n.
 struct ModeBit {

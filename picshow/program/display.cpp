@@ -10,42 +10,17 @@ namespace picshow {
 
 namespace {
 
-enum class BiosMode : std::uint8_t {
-  colour_text = 0x03,
-  cga_640x200 = 0x06,
-  monochrome_text = 0x07,
-  ega_640x350 = 0x10,
-  vga_640x480 = 0x12,
-  vga_320x200x256 = 0x13,
-};
-
-constexpr std::uint16_t planar_segment = 0xA000;
-constexpr std::uint16_t monochrome_segment = 0xB000;
-constexpr std::uint16_t colour_segment = 0xB800;
 constexpr std::uint8_t all_planes = static_cast<std::uint8_t>(pc::video::MapMask::all_planes);
 constexpr std::size_t widest_display_line = 320;
 
-void set_mode(pc::Machine& machine, BiosMode mode) {
-  machine.set_video_mode(static_cast<std::uint8_t>(mode));
-}
-
-struct Geometry {
-  std::uint16_t rows;
-  std::uint16_t line_bytes;
-  std::uint16_t segment;
-};
-
-// The row address of row r: interleaved in two banks on the CGA and four on the Hercules card.
-void fill_row_addresses(Display& display, Geometry geometry) {
-  display.display_rows = geometry.rows;
-  display.display_line_bytes = geometry.line_bytes;
-  display.display_segment = geometry.segment;
-  for (std::size_t r = 0; r < geometry.rows; ++r) {
-    std::size_t address = r * geometry.line_bytes;
-    if (display.adapter == AdapterCode::cga) address = (r >> 1) * geometry.line_bytes + (r & 1) * 0x2000;
-    if (display.adapter == AdapterCode::hercules) address = (r >> 2) * geometry.line_bytes + (r & 3) * 0x2000;
-    display.row_address[r] = static_cast<std::uint16_t>(address);
-  }
+// The row address of row r: consecutive rows in the setup's banks in turn.
+void fill_row_addresses(Display& display, const DisplaySetup& setup) {
+  display.display_rows = setup.rows;
+  display.display_line_bytes = setup.line_bytes;
+  display.display_segment = setup.segment;
+  for (std::size_t r = 0; r < setup.rows; ++r)
+    display.row_address[r] =
+        static_cast<std::uint16_t>(r / setup.banks * setup.line_bytes + r % setup.banks * bank_bytes);
 }
 
 std::uint8_t dac_component(std::uint8_t eight_bits) {
@@ -87,9 +62,9 @@ std::uint8_t ega_palette_value(std::uint8_t red, std::uint8_t green, std::uint8_
   // Two bits a component: primary (bit 2, 1, 0) and secondary (bit 5, 4, 3).
   const auto bits = [](std::uint8_t level, int primary_bit) {
     const int secondary_bit = primary_bit + 3;
-    if (level <= 0x33) return 0;
-    if (level <= 0x77) return 1 << secondary_bit;
-    if (level <= 0xBB) return 1 << primary_bit;
+    if (level < ega_secondary_from) return 0;
+    if (level < ega_primary_from) return 1 << secondary_bit;
+    if (level < ega_both_from) return 1 << primary_bit;
     return (1 << primary_bit) | (1 << secondary_bit);
   };
   return static_cast<std::uint8_t>(bits(red, 2) | bits(green, 1) | bits(blue, 0));
@@ -105,8 +80,8 @@ void program_hercules(pc::Machine& machine, const HerculesSetting& setting) {
   }
   for (std::size_t word = 0; word < setting.fill_words; ++word) {
     const auto offset = static_cast<std::uint16_t>(word * 2);
-    machine.write_memory({monochrome_segment, offset}, static_cast<std::uint8_t>(setting.fill_word));
-    machine.write_memory({monochrome_segment, static_cast<std::uint16_t>(offset + 1)},
+    machine.write_memory({hercules_memory_segment, offset}, static_cast<std::uint8_t>(setting.fill_word));
+    machine.write_memory({hercules_memory_segment, static_cast<std::uint16_t>(offset + 1)},
                          static_cast<std::uint8_t>(setting.fill_word >> 8));
   }
   machine.out(pc::Port::hercules_mode_control,
@@ -143,41 +118,31 @@ void select_planes(pc::Machine& machine, std::uint8_t mask) {
 
 bool set_up_mode(pc::Machine& machine, AdapterCode adapter, const PictureFile& picture, Display& display) {
   const std::uint16_t planes = picture.header.planes;
-  const auto& palette = picture.palette;
+  const DisplaySetup* setup = display_setup_for(adapter, planes);
+  if (setup == nullptr) return false;
   display.adapter = adapter;
-  switch (adapter) {
-    case AdapterCode::cga:
-      if (planes != 1) return false;
-      fill_row_addresses(display, {200, 80, colour_segment});
-      set_mode(machine, BiosMode::cga_640x200);
-      return true;
-    case AdapterCode::ega:
-      if (planes > widest_planar_planes) return false;
-      fill_row_addresses(display, {350, 80, planar_segment});
-      set_mode(machine, BiosMode::ega_640x350);
-      if (planes != 1) set_ega_palette(machine, palette);
-      return true;
-    case AdapterCode::vga:
-      if (planes <= widest_planar_planes) {
-        fill_row_addresses(display, {480, 80, planar_segment});
-        set_mode(machine, BiosMode::vga_640x480);
-        if (planes != 1) set_vga_palette(machine, palette);
-      } else {
-        fill_row_addresses(display, {200, 320, planar_segment});
-        set_mode(machine, BiosMode::vga_320x200x256);
-        set_dac_256(machine, palette);
-      }
-      return true;
-    case AdapterCode::hercules:
-      if (planes != 1) return false;
-      machine.out(pc::Port::hercules_configuration, hercules_graphics_configuration);
-      program_hercules(machine, hercules_graphics);
-      fill_row_addresses(display, {348, 90, monochrome_segment});
-      return true;
-    case AdapterCode::none:
+  if (setup->bios_mode) {
+    machine.set_video_mode(*setup->bios_mode);
+  } else {
+    machine.out(pc::Port::hercules_configuration, hercules_graphics_configuration);
+    program_hercules(machine, hercules_graphics);
+  }
+  fill_row_addresses(display, *setup);
+  if (planes == 1) return true;
+  switch (setup->palette) {
+    case PaletteLoad::ega_palette:
+      set_ega_palette(machine, picture.palette);
+      break;
+    case PaletteLoad::vga_palette:
+      set_vga_palette(machine, picture.palette);
+      break;
+    case PaletteLoad::dac_256:
+      set_dac_256(machine, picture.palette);
+      break;
+    case PaletteLoad::none:
       break;
   }
-  return false;
+  return true;
 }
 
 void draw_picture(pc::Machine& machine, const Display& display, const PictureFile& picture) {
@@ -214,10 +179,10 @@ void restore_text_mode(pc::Machine& machine, AdapterCode adapter) {
   if (adapter == AdapterCode::hercules) {
     machine.out(pc::Port::hercules_configuration, hercules_text_configuration);
     program_hercules(machine, hercules_text);
-    set_mode(machine, BiosMode::monochrome_text);
+    machine.set_video_mode(monochrome_text_mode);
     return;
   }
-  set_mode(machine, BiosMode::colour_text);
+  machine.set_video_mode(colour_text_mode);
 }
 
 }  // namespace picshow

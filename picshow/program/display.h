@@ -8,12 +8,10 @@
 #include <span>
 
 #include "pc/machine.h"
-#include "picshow/format/layout.h"
+#include "picshow/format/display_setup.h"
 #include "picshow/format/picture_file.h"
 
 namespace picshow {
-
-inline constexpr std::size_t most_display_rows = 480;
 
 struct Display {
   AdapterCode adapter = AdapterCode::none;
