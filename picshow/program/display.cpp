@@ -11,7 +11,10 @@ namespace picshow {
 namespace {
 
 constexpr std::uint8_t all_planes = static_cast<std::uint8_t>(pc::video::MapMask::all_planes);
-constexpr std::size_t widest_display_line = 320;
+constexpr std::size_t widest_display_line =
+    std::max_element(display_setups.begin(), display_setups.end(),
+                     [](const DisplaySetup& a, const DisplaySetup& b) { return a.line_bytes < b.line_bytes; })
+        ->line_bytes;
 
 // The row address of row r: consecutive rows in the setup's banks in turn.
 void fill_row_addresses(Display& display, const DisplaySetup& setup) {
@@ -31,11 +34,11 @@ std::uint8_t dac_component(std::uint8_t eight_bits) {
 struct DataPointer {
   std::uint32_t segment = 0;  // paragraphs from the load image's start
   std::uint32_t offset = 0;
-  std::size_t image_offset() const { return std::size_t{segment} * 16 + offset; }
+  std::size_t image_offset() const { return std::size_t{segment} * paragraph_bytes + offset; }
   // Folds the offset into the segment, so that the next row may be up to 64 KiB long again.
   void renormalise() {
-    segment += offset >> 4;
-    offset &= 0x0F;
+    segment += static_cast<std::uint32_t>(offset / paragraph_bytes);
+    offset %= paragraph_bytes;
   }
 };
 
