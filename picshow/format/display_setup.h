@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -40,17 +41,31 @@ struct DisplaySetup {
 
 inline constexpr std::size_t bank_bytes = 0x2000;
 
+// name, adapter, planes from and to, BIOS mode, pixels a row, rows, bytes a row, segment, banks, palette
 inline constexpr std::array<DisplaySetup, 5> display_setups = {{
     {"cga", AdapterCode::cga, 1, 1, 0x06, 640, 200, 80, 0xB800, 2, PaletteLoad::none},
     {"ega", AdapterCode::ega, 1, widest_planar_planes, 0x10, 640, 350, 80, 0xA000, 1,
      PaletteLoad::ega_palette},
     {"vga", AdapterCode::vga, 1, widest_planar_planes, 0x12, 640, 480, 80, 0xA000, 1,
      PaletteLoad::vga_palette},
-    {"vga_256", AdapterCode::vga, widest_planar_planes + 1, 0xFFFF, 0x13, 320, 200, 320, 0xA000, 1,
-     PaletteLoad::dac_256},
+    {"vga_256", AdapterCode::vga, widest_planar_planes + 1, std::numeric_limits<std::uint16_t>::max(), 0x13,
+     320, 200, 320, 0xA000, 1, PaletteLoad::dac_256},
     {"hercules", AdapterCode::hercules, 1, 1, std::nullopt, 720, 348, 90, hercules_memory_segment, 4,
      PaletteLoad::none},
 }};
+
+// A picture suits at most one setup of an adapter, and the rows of one bank stay inside it.
+static_assert([] {
+  for (const DisplaySetup& a : display_setups) {
+    const std::size_t bank_rows = (std::size_t{a.rows} + a.banks - 1) / a.banks;
+    if (a.banks > 1 && bank_rows * a.line_bytes > bank_bytes) return false;
+    for (const DisplaySetup& b : display_setups)
+      if (&a != &b && a.adapter == b.adapter && a.fewest_planes <= b.most_planes &&
+          b.fewest_planes <= a.most_planes)
+        return false;
+  }
+  return true;
+}());
 
 inline constexpr std::size_t most_display_rows =
     std::max_element(display_setups.begin(), display_setups.end(),
