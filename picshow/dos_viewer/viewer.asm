@@ -7,65 +7,24 @@
         bits 16
         org 0
 
-; Picture header and palette, at image offsets the writer fills in.
-header_data_offset      equ 09h
-header_width            equ 0Bh
-header_height           equ 0Dh
-header_line_bytes       equ 0Fh
-header_planes           equ 11h
-header_packing          equ 13h
-palette                 equ 36h
-
-viewer_start            equ 0336h
-viewer_end              equ 10B0h
-stack_bytes             equ 512
-; The data lies behind the viewer, rounded to a paragraph, and its stack.
-data_start              equ ((viewer_end + 15) & ~15) + stack_bytes
-
-run_length_packing      equ 2
-
-adapter_cga             equ 1
-adapter_ega             equ 3
-adapter_hercules        equ 7
-adapter_vga             equ 9
-adapter_none            equ 0FFFFh
+; The picture file's layout, the adapter codes, the display setups, the return codes and the sizes of
+; the tables below, as picshow/format and picshow/program give them: the numbers live there.
+%include "viewer_layout.inc"
 
         jmp near start
 
-        times viewer_start - ($ - $$) db 0
+        times viewer_offset - ($ - $$) db 0
 
-%include "viewer_messages.inc"
-
-; Four characters and what they give; a zero code prints the version text instead.
-option_table:
-        db "/CGA"
-        dw adapter_cga
-        db "/EGA"
-        dw adapter_ega
-        db "/VGA"
-        dw adapter_vga
-        db "/HER"
-        dw adapter_hercules
-        db "/VER"
-        dw 0
-option_count            equ 5
-option_size             equ 6
-
-; A Hercules register set: mode control value, CRTC registers 0 to 11, fill word, words filled.
-hercules_graphics:
-        db 02h
-        db 35h, 2Dh, 2Eh, 07h, 5Bh, 02h, 57h, 57h, 02h, 03h, 00h, 00h
-        dw 0000h, 16384
-hercules_text:
-        db 20h
-        db 61h, 50h, 52h, 0Fh, 19h, 06h, 19h, 19h, 02h, 0Dh, 0Bh, 0Ch
-        dw 0720h, 8192
+; The texts, ended by a dollar sign; the option table, four characters and the adapter code they give
+; (a zero code prints the version text instead); and the two Hercules register sets, each its mode
+; control value, CRTC registers 0 to 11, fill word and words filled.
+%include "viewer_tables.inc"
 
 start:
         push cs
         pop ds
         cld
-        mov word [header_data_offset], data_start
+        mov word [header_data_offset], viewer_data_offset
         call parse_command_line
         cmp ax, adapter_none
         jne .chosen
@@ -76,7 +35,7 @@ start:
         call print
         mov dx, help_text
         call print
-        mov al, 1
+        mov al, no_adapter_code
         jmp exit
 .chosen:
         mov [adapter], ax
@@ -89,7 +48,7 @@ start:
         xor ax, ax
         int 16h
         call restore_text_mode
-        mov al, 0
+        mov al, shown_code
         jmp exit
 .damaged:
         mov dx, damaged_text
@@ -98,7 +57,7 @@ start:
         mov dx, inappropriate_text
 .refused:
         call print
-        mov al, 2
+        mov al, unsuitable_code
 exit:
         mov ah, 4Ch
         int 21h
@@ -127,7 +86,7 @@ parse_command_line:
         jmp .detect
 .compare:
         ; An option needs four characters of the tail itself, not the CR behind it.
-        cmp cx, 4
+        cmp cx, option_length
         jb .question_mark
         mov bp, si
         mov bx, option_table
@@ -145,9 +104,9 @@ parse_command_line:
         cmp al, [bx + di]
         jne .next_option
         inc di
-        cmp di, 4
+        cmp di, option_length
         jb .character
-        mov ax, [bx + 4]
+        mov ax, [bx + option_length]
         test ax, ax
         jnz .done
         mov dx, version_text
@@ -165,7 +124,7 @@ parse_command_line:
         mov dx, version_text
         call print
 .end_shown:
-        mov al, 0
+        mov al, shown_code
         jmp exit
 .detect:
         mov ax, adapter_none
@@ -190,14 +149,14 @@ detect_adapter:
         cmp al, 1Bh
         je .vga_bios
         call current_mode
-        cmp al, 7
+        cmp al, monochrome_text_mode
         je hercules_or_none
         mov ax, adapter_ega
         ret
 .vga_bios:
         call current_mode
         les di, [state_buffer]
-        cmp al, 7
+        cmp al, monochrome_text_mode
         jne .colour_mode
         test byte [es:di], 80h
         jnz hercules_or_none
@@ -267,15 +226,15 @@ set_up_mode:
         je .ega
         cmp bx, adapter_hercules
         je .hercules
-        cmp ax, 4
+        cmp ax, widest_planar_planes
         ja .vga_256
 
-        mov word [display_segment], 0A000h
-        mov cx, 480
-        mov bx, 80
-        mov dl, 1
+        mov word [display_segment], vga_segment
+        mov cx, vga_rows
+        mov bx, vga_line_bytes
+        mov dl, vga_banks
         call fill_row_addresses
-        mov ax, 12h
+        mov ax, vga_mode
         int 10h
         cmp word [header_planes], 1
         je .done
@@ -283,25 +242,25 @@ set_up_mode:
         jmp .done
 
 .vga_256:
-        mov word [display_segment], 0A000h
-        mov cx, 200
-        mov bx, 320
-        mov dl, 1
+        mov word [display_segment], vga_256_segment
+        mov cx, vga_256_rows
+        mov bx, vga_256_line_bytes
+        mov dl, vga_256_banks
         call fill_row_addresses
-        mov ax, 13h
+        mov ax, vga_256_mode
         int 10h
         call set_dac_256
         jmp .done
 
 .ega:
-        cmp ax, 4
+        cmp ax, widest_planar_planes
         ja .unsuitable
-        mov word [display_segment], 0A000h
-        mov cx, 350
-        mov bx, 80
-        mov dl, 1
+        mov word [display_segment], ega_segment
+        mov cx, ega_rows
+        mov bx, ega_line_bytes
+        mov dl, ega_banks
         call fill_row_addresses
-        mov ax, 10h
+        mov ax, ega_mode
         int 10h
         cmp word [header_planes], 1
         je .done
@@ -311,12 +270,12 @@ set_up_mode:
 .cga:
         cmp ax, 1
         jne .unsuitable
-        mov word [display_segment], 0B800h
-        mov cx, 200
-        mov bx, 80
-        mov dl, 2
+        mov word [display_segment], cga_segment
+        mov cx, cga_rows
+        mov bx, cga_line_bytes
+        mov dl, cga_banks
         call fill_row_addresses
-        mov ax, 6
+        mov ax, cga_mode
         int 10h
         jmp .done
 
@@ -324,14 +283,14 @@ set_up_mode:
         cmp ax, 1
         jne .unsuitable
         mov dx, 3BFh
-        mov al, 01h
+        mov al, hercules_graphics_configuration
         out dx, al
         mov si, hercules_graphics
         call program_hercules
-        mov word [display_segment], 0B000h
-        mov cx, 348
-        mov bx, 90
-        mov dl, 4
+        mov word [display_segment], hercules_segment
+        mov cx, hercules_rows
+        mov bx, hercules_line_bytes
+        mov dl, hercules_banks
         call fill_row_addresses
 .done:
         clc
@@ -340,7 +299,8 @@ set_up_mode:
         stc
         ret
 
-; CX = rows, BX = bytes a row, DL = memory banks (1, 2 or 4) that take consecutive rows 2000h apart.
+; CX = rows, BX = bytes a row, DL = memory banks (1, 2 or 4) that take consecutive rows bank_bytes
+; apart.
 fill_row_addresses:
         mov [display_rows], cx
         mov [display_line_bytes], bx
@@ -353,7 +313,7 @@ fill_row_addresses:
         push ax
 .bank:
         stosw
-        add ax, 2000h
+        add ax, bank_bytes
         dec cx
         jz .filled
         dec dh
@@ -374,7 +334,7 @@ program_hercules:
         cli
         mov dx, 3B4h
         xor ah, ah
-        mov cx, 12
+        mov cx, hercules_crtc_registers
 .register:
         mov al, ah
         out dx, al
@@ -386,12 +346,12 @@ program_hercules:
         loop .register
         lodsw
         mov cx, [si]
-        mov di, 0B000h
+        mov di, hercules_memory_segment
         mov es, di
         xor di, di
         rep stosw
         mov al, bl
-        add al, 8
+        add al, hercules_video_on
         mov dx, 3B8h
         out dx, al
         sti
@@ -399,7 +359,7 @@ program_hercules:
 
 ; Palette registers 0 to 15 from the palette's colours, two bits a component.
 set_ega_palette:
-        mov si, palette
+        mov si, palette_offset
         xor bl, bl
 .entry:
         xor bh, bh
@@ -422,12 +382,12 @@ set_ega_palette:
 ; AL = a component 0 to 255, CL = its primary bit (its secondary bit is three places higher); ORs
 ; the bits that the component's level sets into BH.
 ega_component:
-        cmp al, 52
+        cmp al, ega_secondary_from
         jb .done
-        cmp al, 120
+        cmp al, ega_primary_from
         jb .secondary
         or bh, cl
-        cmp al, 188
+        cmp al, ega_both_from
         jb .done
 .secondary:
         mov ch, cl
@@ -440,7 +400,7 @@ ega_component:
 
 ; DAC registers 0 to 15 from the palette, and palette register i showing DAC register i.
 set_vga_palette:
-        mov si, palette
+        mov si, palette_offset
         xor bx, bx
 .dac:
         call next_dac_colour
@@ -480,7 +440,7 @@ set_dac_256:
         mov dx, 3C6h
         mov al, 0FFh
         out dx, al
-        mov si, palette
+        mov si, palette_offset
         mov cx, 256
         xor ah, ah
 .entry:
@@ -519,7 +479,7 @@ draw_picture:
         mov ax, [header_planes]
         cmp ax, 2
         jb .whole_rows
-        cmp ax, 4
+        cmp ax, widest_planar_planes
         ja .whole_rows
         mov [lines_per_row], ax
         ; (width + 7) / 8 with the carry of the addition kept, so that a width near 65535 cannot wrap.
@@ -645,7 +605,7 @@ transfer_line:
         cmp bp, bx
         jae .line_done
         next_data_byte
-        cmp al, 0C0h
+        cmp al, run_flag
         jae .run
         cmp bp, dx
         jae .single_hidden
@@ -654,7 +614,7 @@ transfer_line:
         inc bp
         jmp .next
 .run:
-        and al, 3Fh
+        and al, run_count_mask
         mov cl, al
         xor ch, ch
         next_data_byte
@@ -695,11 +655,11 @@ restore_text_mode:
         out dx, al
         mov si, hercules_text
         call program_hercules
-        mov ax, 7
+        mov ax, monochrome_text_mode
         int 10h
         ret
 .colour:
-        mov ax, 3
+        mov ax, colour_text_mode
         int 10h
         ret
 
@@ -721,7 +681,7 @@ scratch:                dw 0
 plane_mask:             db 0
         align 2, db 0
 state_buffer:           times 64 db 0
-row_address:            times 480 dw 0
+row_address:            times most_display_rows dw 0
 
 ; The viewer must end by viewer_end: a negative count here stops the assembly.
         times viewer_end - ($ - $$) db 0

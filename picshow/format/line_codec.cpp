@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "picshow/format/layout.h"
+
 namespace picshow {
 
 namespace {
-
-constexpr std::uint8_t run_flag = 0xC0;
-constexpr std::uint8_t run_count_mask = 0x3F;
-constexpr std::size_t longest_run = 63;
 
 // Lines up to this long unpack through a scratch line with room to spare behind it, so that a run is
 // written with whole 8-byte stores that may reach past its end: most runs are a few bytes long, where a

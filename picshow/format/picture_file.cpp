@@ -6,28 +6,28 @@ namespace picshow {
 
 namespace {
 
-// The fields of the executable header that the reader relies on.
-constexpr std::size_t executable_header_min_bytes = 0x1C;
-constexpr std::size_t header_paragraphs_field = 0x08;
-constexpr std::size_t paragraph_bytes = 16;
-constexpr std::uint16_t widest_planar_bits = 4;
-constexpr std::uint16_t byte_per_pixel_planes = 8;
-
 std::uint16_t word_at(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
 }
 
+std::uint16_t field_at(std::span<const std::uint8_t> file, ExecutableField field) {
+  return word_at(file, static_cast<std::size_t>(field));
+}
+
+std::uint16_t field_at(std::span<const std::uint8_t> image, HeaderField field) {
+  return word_at(image, offset_of(field));
+}
+
 PictureHeader header_at(std::span<const std::uint8_t> image) {
   PictureHeader header;
-  const std::size_t base = picture_header_offset;
-  header.format_mark = word_at(image, base + 0x00);
-  header.data_offset = word_at(image, base + 0x06);
-  header.width = word_at(image, base + 0x08);
-  header.height = word_at(image, base + 0x0A);
-  header.line_bytes = word_at(image, base + 0x0C);
-  header.planes = word_at(image, base + 0x0E);
-  header.packing = word_at(image, base + 0x10);
-  std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(base + 0x1A), creator_bytes,
+  header.format_mark = field_at(image, HeaderField::format_mark);
+  header.data_offset = field_at(image, HeaderField::data_offset);
+  header.width = field_at(image, HeaderField::width);
+  header.height = field_at(image, HeaderField::height);
+  header.line_bytes = field_at(image, HeaderField::line_bytes);
+  header.planes = field_at(image, HeaderField::planes);
+  header.packing = field_at(image, HeaderField::packing);
+  std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(offset_of(HeaderField::creator)), creator_bytes,
               header.creator.begin());
   return header;
 }
@@ -37,7 +37,7 @@ std::string header_fault(const PictureHeader& header) {
   if (header.width == 0) return "the picture's width is 0";
   if (header.height == 0) return "the picture's height is 0";
   if (header.planes == 0) return "the picture has 0 planes";
-  if (header.planes > widest_planar_bits && header.planes != byte_per_pixel_planes)
+  if (header.planes > widest_planar_planes && header.planes != byte_per_pixel_planes)
     return "the picture has " + std::to_string(header.planes) + " planes (1 to 4 or 8 can be shown)";
   const std::size_t row_bits = header.width;
   if (header.planes == 1 && header.line_bytes < (row_bits + 7) / 8)
@@ -53,7 +53,7 @@ std::string header_fault(const PictureHeader& header) {
 
 PixelLayout pixel_layout(const PictureHeader& header) {
   if (header.planes == 1) return PixelLayout::one_plane;
-  if (header.planes <= widest_planar_bits) return PixelLayout::planar;
+  if (header.planes <= widest_planar_planes) return PixelLayout::planar;
   return PixelLayout::byte_per_pixel;
 }
 
@@ -76,16 +76,18 @@ std::optional<PictureFile> read_picture_file(std::span<const std::uint8_t> file,
     error = "the file is empty";
     return std::nullopt;
   }
-  if (file.size() < 2 || file[0] != 'M' || file[1] != 'Z') {
+  if (file.size() < executable_signature.size() ||
+      !std::equal(executable_signature.begin(), executable_signature.end(), file.begin())) {
     error = "not a DOS executable (no \"MZ\" signature)";
     return std::nullopt;
   }
-  if (file.size() < executable_header_min_bytes) {
+  if (file.size() < executable_fields_end) {
     error = "the executable header is cut short";
     return std::nullopt;
   }
-  const std::size_t header_bytes = std::size_t{word_at(file, header_paragraphs_field)} * paragraph_bytes;
-  if (header_bytes < executable_header_min_bytes) {
+  const std::size_t header_bytes =
+      std::size_t{field_at(file, ExecutableField::header_paragraphs)} * paragraph_bytes;
+  if (header_bytes < executable_fields_end) {
     error = "the executable header's size (" + std::to_string(header_bytes) + " bytes) is too small";
     return std::nullopt;
   }

@@ -10,23 +10,9 @@
 #include <span>
 #include <string>
 
+#include "picshow/format/layout.h"
+
 namespace picshow {
-
-// Image offsets of the load image's parts.
-inline constexpr std::size_t picture_header_offset = 0x0003;
-inline constexpr std::size_t palette_offset = 0x0036;
-inline constexpr std::size_t palette_bytes = 768;
-inline constexpr std::size_t viewer_offset = palette_offset + palette_bytes;  // 0336h
-inline constexpr std::size_t viewer_end = 0x10B0;
-inline constexpr std::size_t stack_bytes = 512;
-// Where the viewer reads the data, whatever the header's `data_offset` says: the end of its code,
-// rounded to a paragraph, plus its stack.
-inline constexpr std::uint16_t viewer_data_offset = 0x12B0;
-static_assert(viewer_end + stack_bytes == viewer_data_offset);
-
-inline constexpr std::uint16_t picture_format_mark = 0xA7CE;
-inline constexpr std::uint16_t run_length_packing = 2;
-inline constexpr std::size_t creator_bytes = 25;
 
 struct PictureHeader {
   std::uint16_t format_mark = 0;

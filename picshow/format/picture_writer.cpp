@@ -2,43 +2,29 @@
 
 #include <algorithm>
 
-#include "picshow/dos_viewer/dos_viewer.h"
 #include "picshow/format/line_codec.h"
 
 namespace picshow {
 
 namespace {
 
-constexpr std::size_t page_bytes = 512;
-constexpr std::size_t paragraph_bytes = 16;
-constexpr std::size_t largest_page_count = 0xFFFF;
-
-// Image offsets of the picture header's fields.
-enum class HeaderField : std::size_t {
-  format_mark = 0x03,
-  first_one = 0x05,
-  second_one = 0x07,
-  data_offset = 0x09,
-  width = 0x0B,
-  height = 0x0D,
-  line_bytes = 0x0F,
-  planes = 0x11,
-  packing = 0x13,
-  creator = 0x1D,
-};
-
 void put_word(std::uint8_t* at, std::size_t value) {
   at[0] = static_cast<std::uint8_t>(value & 0xFF);
   at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
 
+void put_field(std::span<std::uint8_t> file, ExecutableField field, std::size_t value) {
+  put_word(&file[static_cast<std::size_t>(field)], value);
+}
+
 void put_field(std::vector<std::uint8_t>& image, HeaderField field, std::size_t value) {
-  put_word(image.data() + static_cast<std::size_t>(field), value);
+  put_word(image.data() + offset_of(field), value);
 }
 
 std::string picture_fault(const Picture& picture) {
   if (picture.width == 0 || picture.height == 0) return "the picture has no pixels";
-  const bool planes_allowed = (picture.planes >= 1 && picture.planes <= 4) || picture.planes == 8;
+  const bool planes_allowed = (picture.planes >= 1 && picture.planes <= widest_planar_planes) ||
+                              picture.planes == byte_per_pixel_planes;
   if (!planes_allowed) return "a picture has 1 to 4 or 8 planes, not " + std::to_string(picture.planes);
   if (picture.pixels.size() != std::size_t{picture.width} * picture.height)
     return "the pixels do not fill " + std::to_string(picture.width) + " x " + std::to_string(picture.height);
@@ -64,7 +50,7 @@ void for_each_line(const Picture& picture, EachLine&& each_line) {
   std::vector<std::uint8_t> line;
   for (std::size_t row = 0; row < picture.height; ++row) {
     const std::uint8_t* pixels = picture.pixels.data() + row * width;
-    if (picture.planes == 8) {
+    if (picture.planes == byte_per_pixel_planes) {
       each_line(std::span(pixels, width));
       continue;
     }
@@ -81,15 +67,15 @@ void for_each_line(const Picture& picture, EachLine&& each_line) {
 
 std::array<std::uint8_t, executable_header_bytes> executable_header(std::size_t file_size) {
   std::array<std::uint8_t, executable_header_bytes> header{};
-  header[0] = 'M';
-  header[1] = 'Z';
-  put_word(&header[0x02], file_size % page_bytes);
-  put_word(&header[0x04], (file_size + page_bytes - 1) / page_bytes);
-  put_word(&header[0x08], executable_header_bytes / paragraph_bytes);
-  put_word(&header[0x0C], 0xFFFF);                        // as much memory as there is
-  put_word(&header[0x0E], viewer_end / paragraph_bytes);  // the stack's segment: the gap after the viewer
-  put_word(&header[0x10], stack_bytes);                   // its pointer: the gap's end
-  put_word(&header[0x18], executable_header_bytes);       // the (empty) relocation table
+  std::copy(executable_signature.begin(), executable_signature.end(), header.begin());
+  put_field(header, ExecutableField::last_page_bytes, file_size % page_bytes);
+  put_field(header, ExecutableField::page_count, (file_size + page_bytes - 1) / page_bytes);
+  put_field(header, ExecutableField::header_paragraphs, executable_header_bytes / paragraph_bytes);
+  put_field(header, ExecutableField::max_extra_paragraphs, all_memory_paragraphs);
+  // The stack is the gap after the viewer: its segment starts there, its pointer at the gap's end.
+  put_field(header, ExecutableField::stack_segment, viewer_end / paragraph_bytes);
+  put_field(header, ExecutableField::stack_pointer, stack_bytes);
+  put_field(header, ExecutableField::relocation_table, executable_header_bytes);
   return header;
 }
 
@@ -104,29 +90,35 @@ std::array<std::uint8_t, palette_bytes> standard_palette() {
   return palette;
 }
 
-std::optional<std::vector<std::uint8_t>> write_picture_file(const Picture& picture, std::string& error,
-                                                            const WriteOptions& options) {
+std::optional<std::vector<std::uint8_t>> write_picture_file(const Picture& picture,
+                                                            std::span<const std::uint8_t> viewer,
+                                                            std::string& error, const WriteOptions& options) {
   error = picture_fault(picture);
   if (!error.empty()) return std::nullopt;
+  if (viewer.size() != viewer_end) {
+    error = "the viewer is " + std::to_string(viewer.size()) + " bytes, not the " +
+            std::to_string(viewer_end) + " that its place in the file holds";
+    return std::nullopt;
+  }
 
   std::vector<std::uint8_t> image(viewer_data_offset, 0);
   // The viewer's jump, then its texts, tables and code; the header and palette between them follow.
-  const auto viewer = dos_viewer();
   std::copy_n(viewer.begin(), picture_header_offset, image.begin());
   std::copy(viewer.begin() + viewer_offset, viewer.end(), image.begin() + viewer_offset);
 
   const std::size_t planar_line_bytes = (std::size_t{picture.width} + 7) / 8;
   put_field(image, HeaderField::format_mark, picture_format_mark);
-  put_field(image, HeaderField::first_one, 1);
-  put_field(image, HeaderField::second_one, 1);
+  put_field(image, HeaderField::first_one, fixed_one);
+  put_field(image, HeaderField::second_one, fixed_one);
   put_field(image, HeaderField::data_offset, viewer_data_offset);
   put_field(image, HeaderField::width, picture.width);
   put_field(image, HeaderField::height, picture.height);
-  put_field(image, HeaderField::line_bytes, picture.planes == 8 ? picture.width : planar_line_bytes);
+  put_field(image, HeaderField::line_bytes,
+            picture.planes == byte_per_pixel_planes ? picture.width : planar_line_bytes);
   put_field(image, HeaderField::planes, picture.planes);
   put_field(image, HeaderField::packing, options.packed ? run_length_packing : 0);
   const std::string_view creator = options.creator.substr(0, creator_bytes);
-  std::copy(creator.begin(), creator.end(), image.begin() + static_cast<std::size_t>(HeaderField::creator));
+  std::copy(creator.begin(), creator.end(), image.begin() + offset_of(HeaderField::creator));
   const auto palette = written_palette(picture);
   std::copy(palette.begin(), palette.end(), image.begin() + palette_offset);
 
@@ -138,7 +130,7 @@ std::optional<std::vector<std::uint8_t>> write_picture_file(const Picture& pictu
   });
 
   const std::size_t file_size = executable_header_bytes + image.size();
-  if ((file_size + page_bytes - 1) / page_bytes > largest_page_count) {
+  if (file_size > largest_executable_bytes) {
     error =
         "the picture's file would be " + std::to_string(file_size) + " bytes, too large for a DOS executable";
     return std::nullopt;

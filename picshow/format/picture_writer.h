@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,6 @@
 namespace picshow {
 
 inline constexpr std::string_view writer_creator = "sdpic 1.0";
-inline constexpr std::size_t executable_header_bytes = 64;
 
 // A picture as pixels: one palette index a pixel, row by row, top row first.
 struct Picture {
@@ -35,9 +35,13 @@ struct WriteOptions {
 // The 64-byte DOS executable header of a file of `file_size` bytes whose load image starts at 40h.
 std::array<std::uint8_t, executable_header_bytes> executable_header(std::size_t file_size);
 
-// The whole file, or nullopt with `error` set when the picture cannot be written (no pixels, planes
-// other than 1 to 4 or 8, pixel values beyond its colours, or a file too large for a DOS executable).
-std::optional<std::vector<std::uint8_t>> write_picture_file(const Picture& picture, std::string& error,
+// The whole file, with `viewer` (the viewer's load image from 0 to viewer_end, zeros where the header
+// and palette go) as its code; or nullopt with `error` set when it cannot be written (no pixels, planes
+// other than 1 to 4 or 8, pixel values beyond its colours, a file too large for a DOS executable, or a
+// viewer of another size).
+std::optional<std::vector<std::uint8_t>> write_picture_file(const Picture& picture,
+                                                            std::span<const std::uint8_t> viewer,
+                                                            std::string& error,
                                                             const WriteOptions& options = {});
 
 // The palette of the 16 standard colours (colour 6 dark yellow), zeros in entries 16 to 255.

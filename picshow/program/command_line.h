@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "picshow/program/adapter_code.h"
+#include "picshow/format/layout.h"
 
 namespace picshow {
 

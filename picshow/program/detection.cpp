@@ -6,6 +6,7 @@
 #include "pc/video/video_bios.h"
 #include "pc/video/video_rom.h"
 #include "pc/video_modes.h"
+#include "picshow/format/display_setup.h"
 
 namespace picshow {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "pc/machine.h"
-#include "picshow/program/adapter_code.h"
+#include "picshow/format/layout.h"
 
 namespace picshow {
 

@@ -2,70 +2,28 @@
 
 #include <algorithm>
 
-#include "pc/video/hercules.h"
 #include "pc/video/sequencer.h"
 #include "pc/video/video_bios.h"
-#include "pc/video_modes.h"
 #include "picshow/format/line_codec.h"
 
 namespace picshow {
 
 namespace {
 
-enum class BiosMode : std::uint8_t {
-  colour_text = 0x03,
-  cga_640x200 = 0x06,
-  monochrome_text = 0x07,
-  ega_640x350 = 0x10,
-  vga_640x480 = 0x12,
-  vga_320x200x256 = 0x13,
-};
-
 constexpr std::uint8_t all_planes = static_cast<std::uint8_t>(pc::video::MapMask::all_planes);
-// Port 3BFh: graphics allowed, the second page not.
-constexpr std::uint8_t hercules_graphics_only = 0x01;
-constexpr std::uint8_t hercules_video_on = 0x08;
-constexpr std::size_t widest_planar_picture_planes = 4;
-constexpr std::size_t widest_display_line = 320;
+constexpr std::size_t widest_display_line =
+    std::max_element(display_setups.begin(), display_setups.end(),
+                     [](const DisplaySetup& a, const DisplaySetup& b) { return a.line_bytes < b.line_bytes; })
+        ->line_bytes;
 
-void set_mode(pc::Machine& machine, BiosMode mode) {
-  machine.set_video_mode(static_cast<std::uint8_t>(mode));
-}
-
-struct Geometry {
-  std::uint16_t rows;
-  std::uint16_t line_bytes;
-  std::uint16_t segment;
-};
-
-// A mode's pixel rows, the bytes of one in a plane or bank, and its window.
-Geometry geometry_of(BiosMode mode) {
-  const pc::VideoMode row = pc::video_mode(static_cast<std::uint8_t>(mode)).value();
-  return {static_cast<std::uint16_t>(row.height), static_cast<std::uint16_t>(row.line_bytes()), row.segment};
-}
-
-constexpr Geometry hercules_geometry = {pc::video::hercules_rows, pc::video::hercules_row_bytes,
-                                        pc::monochrome_segment};
-
-// The row address of row r: interleaved in two banks on the CGA and four on the Hercules card.
-void fill_row_addresses(Display& display, Geometry geometry) {
-  display.display_rows = geometry.rows;
-  display.display_line_bytes = geometry.line_bytes;
-  display.display_segment = geometry.segment;
-  for (std::size_t r = 0; r < geometry.rows; ++r) {
-    std::size_t address = r * geometry.line_bytes;
-    if (display.adapter == AdapterCode::cga)
-      address = (r >> 1) * geometry.line_bytes + (r & 1) * pc::video::cga_bank_bytes;
-    if (display.adapter == AdapterCode::hercules)
-      address = (r >> 2) * geometry.line_bytes + (r & 3) * pc::video::hercules_bank_bytes;
-    display.row_address[r] = static_cast<std::uint16_t>(address);
-  }
-}
-
-// Sets a BIOS mode, its rows, line bytes and window in the row address table.
-void enter_mode(pc::Machine& machine, Display& display, BiosMode mode) {
-  fill_row_addresses(display, geometry_of(mode));
-  set_mode(machine, mode);
+// The row address of row r: consecutive rows in the setup's banks in turn.
+void fill_row_addresses(Display& display, const DisplaySetup& setup) {
+  display.display_rows = setup.rows;
+  display.display_line_bytes = setup.line_bytes;
+  display.display_segment = setup.segment;
+  for (std::size_t r = 0; r < setup.rows; ++r)
+    display.row_address[r] =
+        static_cast<std::uint16_t>(r / setup.banks * setup.line_bytes + r % setup.banks * bank_bytes);
 }
 
 std::uint8_t dac_component(std::uint8_t eight_bits) {
@@ -76,11 +34,11 @@ std::uint8_t dac_component(std::uint8_t eight_bits) {
 struct DataPointer {
   std::uint32_t segment = 0;  // paragraphs from the load image's start
   std::uint32_t offset = 0;
-  std::size_t image_offset() const { return std::size_t{segment} * 16 + offset; }
+  std::size_t image_offset() const { return std::size_t{segment} * paragraph_bytes + offset; }
   // Folds the offset into the segment, so that the next row may be up to 64 KiB long again.
   void renormalise() {
-    segment += offset >> 4;
-    offset &= 0x0F;
+    segment += static_cast<std::uint32_t>(offset / paragraph_bytes);
+    offset %= paragraph_bytes;
   }
 };
 
@@ -107,9 +65,9 @@ std::uint8_t ega_palette_value(std::uint8_t red, std::uint8_t green, std::uint8_
   // Two bits a component: primary (bit 2, 1, 0) and secondary (bit 5, 4, 3).
   const auto bits = [](std::uint8_t level, int primary_bit) {
     const int secondary_bit = primary_bit + 3;
-    if (level <= 0x33) return 0;
-    if (level <= 0x77) return 1 << secondary_bit;
-    if (level <= 0xBB) return 1 << primary_bit;
+    if (level < ega_secondary_from) return 0;
+    if (level < ega_primary_from) return 1 << secondary_bit;
+    if (level < ega_both_from) return 1 << primary_bit;
     return (1 << primary_bit) | (1 << secondary_bit);
   };
   return static_cast<std::uint8_t>(bits(red, 2) | bits(green, 1) | bits(blue, 0));
@@ -125,8 +83,8 @@ void program_hercules(pc::Machine& machine, const HerculesSetting& setting) {
   }
   for (std::size_t word = 0; word < setting.fill_words; ++word) {
     const auto offset = static_cast<std::uint16_t>(word * 2);
-    machine.write_memory({pc::monochrome_segment, offset}, static_cast<std::uint8_t>(setting.fill_word));
-    machine.write_memory({pc::monochrome_segment, static_cast<std::uint16_t>(offset + 1)},
+    machine.write_memory({hercules_memory_segment, offset}, static_cast<std::uint8_t>(setting.fill_word));
+    machine.write_memory({hercules_memory_segment, static_cast<std::uint16_t>(offset + 1)},
                          static_cast<std::uint8_t>(setting.fill_word >> 8));
   }
   machine.out(pc::Port::hercules_mode_control,
@@ -163,37 +121,31 @@ void select_planes(pc::Machine& machine, std::uint8_t mask) {
 
 bool set_up_mode(pc::Machine& machine, AdapterCode adapter, const PictureFile& picture, Display& display) {
   const std::uint16_t planes = picture.header.planes;
-  const auto& palette = picture.palette;
+  const DisplaySetup* setup = display_setup_for(adapter, planes);
+  if (setup == nullptr) return false;
   display.adapter = adapter;
-  switch (adapter) {
-    case AdapterCode::cga:
-      if (planes != 1) return false;
-      enter_mode(machine, display, BiosMode::cga_640x200);
-      return true;
-    case AdapterCode::ega:
-      if (planes > widest_planar_picture_planes) return false;
-      enter_mode(machine, display, BiosMode::ega_640x350);
-      if (planes != 1) set_ega_palette(machine, palette);
-      return true;
-    case AdapterCode::vga:
-      if (planes <= widest_planar_picture_planes) {
-        enter_mode(machine, display, BiosMode::vga_640x480);
-        if (planes != 1) set_vga_palette(machine, palette);
-      } else {
-        enter_mode(machine, display, BiosMode::vga_320x200x256);
-        set_dac_256(machine, palette);
-      }
-      return true;
-    case AdapterCode::hercules:
-      if (planes != 1) return false;
-      machine.out(pc::Port::hercules_configuration, hercules_graphics_only);
-      program_hercules(machine, hercules_graphics);
-      fill_row_addresses(display, hercules_geometry);
-      return true;
-    case AdapterCode::none:
+  if (setup->bios_mode) {
+    machine.set_video_mode(*setup->bios_mode);
+  } else {
+    machine.out(pc::Port::hercules_configuration, hercules_graphics_configuration);
+    program_hercules(machine, hercules_graphics);
+  }
+  fill_row_addresses(display, *setup);
+  if (planes == 1) return true;
+  switch (setup->palette) {
+    case PaletteLoad::ega_palette:
+      set_ega_palette(machine, picture.palette);
+      break;
+    case PaletteLoad::vga_palette:
+      set_vga_palette(machine, picture.palette);
+      break;
+    case PaletteLoad::dac_256:
+      set_dac_256(machine, picture.palette);
+      break;
+    case PaletteLoad::none:
       break;
   }
-  return false;
+  return true;
 }
 
 void draw_picture(pc::Machine& machine, const Display& display, const PictureFile& picture) {
@@ -228,12 +180,12 @@ void draw_picture(pc::Machine& machine, const Display& display, const PictureFil
 
 void restore_text_mode(pc::Machine& machine, AdapterCode adapter) {
   if (adapter == AdapterCode::hercules) {
-    machine.out(pc::Port::hercules_configuration, 0x00);
+    machine.out(pc::Port::hercules_configuration, hercules_text_configuration);
     program_hercules(machine, hercules_text);
-    set_mode(machine, BiosMode::monochrome_text);
+    machine.set_video_mode(monochrome_text_mode);
     return;
   }
-  set_mode(machine, BiosMode::colour_text);
+  machine.set_video_mode(colour_text_mode);
 }
 
 }  // namespace picshow

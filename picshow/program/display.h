@@ -8,12 +8,10 @@
 #include <span>
 
 #include "pc/machine.h"
+#include "picshow/format/display_setup.h"
 #include "picshow/format/picture_file.h"
-#include "picshow/program/adapter_code.h"
 
 namespace picshow {
-
-inline constexpr std::size_t most_display_rows = 480;
 
 struct Display {
   AdapterCode adapter = AdapterCode::none;
@@ -22,18 +20,6 @@ struct Display {
   std::uint16_t display_line_bytes = 0;
   std::uint16_t display_segment = 0;
 };
-
-// The Hercules card's settings for one use: its mode control value, CRTC registers 0-11, and the fill.
-struct HerculesSetting {
-  std::uint8_t mode_control;
-  std::array<std::uint8_t, 12> crtc;
-  std::uint16_t fill_word;
-  std::size_t fill_words;
-};
-inline constexpr HerculesSetting hercules_graphics = {
-    0x02, {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00}, 0x0000, 16384};
-inline constexpr HerculesSetting hercules_text = {
-    0x20, {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C}, 0x0720, 8192};
 
 // Checks the picture's planes against the adapter; when they suit it, fills `display`, switches the
 // mode and loads the palette, and returns true. False leaves the display as it was.

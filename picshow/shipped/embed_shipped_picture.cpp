@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "picshow/dos_viewer/dos_viewer.h"
 #include "picshow/format/picture_writer.h"
 #include "picshow/shipped/broken_screen.h"
 
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  const auto file = picshow::write_picture_file(picshow::draw_broken_screen(), error);
+  const auto file = picshow::write_picture_file(picshow::draw_broken_screen(), picshow::dos_viewer(), error);
   if (!file) {
     std::cerr << "embed_shipped_picture: " << error << "\n";
     return 1;

@@ -7,12 +7,6 @@
 
 namespace picshow::tool {
 
-namespace {
-
-constexpr std::uintmax_t largest_executable_bytes = std::uintmax_t{0xFFFF} * 512;
-
-}  // namespace
-
 int complain(Streams& streams, const std::filesystem::path& file, const std::string& what, int exit_code) {
   streams.err << "sdpic: " << file.string() << ": " << what << "\n";
   return exit_code;

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "picshow/dos_viewer/dos_viewer.h"
+#include "picshow/format/display_setup.h"
 #include "picshow/format/picture_pixels.h"
 #include "picshow/tool/commands.h"
 
@@ -29,26 +30,24 @@ std::string colour_kind(const PictureHeader& header) {
 
 // Which adapters show the picture, and how much of it, as the viewer sets them up.
 std::string adapters_for(const PictureHeader& header) {
-  struct Screen {
-    std::string_view adapter;
-    unsigned width_pixels;
-    unsigned rows;
+  struct Adapter {
+    AdapterCode code;
+    std::string_view name;
   };
-  std::vector<Screen> screens;
-  if (header.planes == 1)
-    screens = {{"VGA", 640, 480}, {"EGA", 640, 350}, {"CGA", 640, 200}, {"Hercules", 720, 348}};
-  else if (header.planes <= 4)
-    screens = {{"VGA", 640, 480}, {"EGA", 640, 350}};
-  else
-    screens = {{"VGA", 320, 200}};
+  constexpr Adapter adapters[] = {{AdapterCode::vga, "VGA"},
+                                  {AdapterCode::ega, "EGA"},
+                                  {AdapterCode::cga, "CGA"},
+                                  {AdapterCode::hercules, "Hercules"}};
   std::string text;
-  for (const Screen& screen : screens) {
+  for (const Adapter& adapter : adapters) {
+    const DisplaySetup* screen = display_setup_for(adapter.code, header.planes);
+    if (screen == nullptr) continue;
     if (!text.empty()) text += ", ";
-    text += screen.adapter;
-    const bool cut = header.width > screen.width_pixels || header.height > screen.rows;
+    text += adapter.name;
+    const bool cut = header.width > screen->width_pixels || header.height > screen->rows;
     if (cut)
-      text += " (its top-left " + std::to_string(std::min<unsigned>(header.width, screen.width_pixels)) +
-              " x " + std::to_string(std::min<unsigned>(header.height, screen.rows)) + ")";
+      text += " (its top-left " + std::to_string(std::min(header.width, screen->width_pixels)) + " x " +
+              std::to_string(std::min(header.height, screen->rows)) + ")";
   }
   return text;
 }

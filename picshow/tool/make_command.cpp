@@ -2,6 +2,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "picshow/dos_viewer/dos_viewer.h"
 #include "picshow/format/picture_pixels.h"
 #include "picshow/format/picture_writer.h"
 #include "picshow/tool/commands.h"
@@ -70,7 +71,7 @@ int run_make(std::span<const std::string> arguments, Streams& streams) {
   if (!image) return complain(streams, input, error, exit_bad_input);
   const auto picture = quantise(*image, choice, error);
   if (!picture) return complain(streams, input, error, exit_bad_input);
-  const auto file = write_picture_file(*picture, error);
+  const auto file = write_picture_file(*picture, dos_viewer(), error);
   if (!file) return complain(streams, input, error, exit_bad_input);
 
   std::ofstream out(output, std::ios::binary | std::ios::trunc);

@@ -27,13 +27,13 @@ Plan plan_for(ColourChoice choice) {
     case ColourChoice::two:
       return {1, 2, true};
     case ColourChoice::standard:
-      return {4, 16, true};
+      return {widest_planar_planes, 16, true};
     case ColourChoice::all_256:
-      return {8, 256, false};
+      return {byte_per_pixel_planes, 256, false};
     case ColourChoice::sixteen:
       break;
   }
-  return {4, 16, false};
+  return {widest_planar_planes, 16, false};
 }
 
 // The palette a fixed choice asks for, in the order of its pixel values.

@@ -11,7 +11,7 @@ namespace picshow::dos {
 
 std::vector<std::uint8_t> viewer_file(const Picture& picture, bool packed) {
   std::string error;
-  auto file = write_picture_file(picture, error, {.packed = packed});
+  auto file = write_picture_file(picture, dos_viewer(), error, {.packed = packed});
   if (!file) throw std::runtime_error(error);
   const auto viewer = dos_viewer();
   const auto image = file->begin() + executable_header_bytes;

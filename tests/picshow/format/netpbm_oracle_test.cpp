@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "picshow/dos_viewer/dos_viewer.h"
 #include "picshow/format/line_codec.h"
 #include "picshow/format/picture_file.h"
 #include "picshow/format/picture_writer.h"
@@ -200,7 +201,7 @@ TEST_P(NetpbmOracle, OurPackedLinesUnpackThroughPcxtoppmToTheSourcePixels) {
   const unsigned colours = test.planes == 8 ? 256 : 1u << test.planes;
   picture.pixels = test_indices(test.width, test.height, colours);
   std::string error;
-  const auto file = write_picture_file(picture, error);
+  const auto file = write_picture_file(picture, dos_viewer(), error);
   ASSERT_TRUE(file) << error;
   auto read = read_picture_file(*file, error);
   ASSERT_TRUE(read) << error;

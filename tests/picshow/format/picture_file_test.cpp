@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "picshow/dos_viewer/dos_viewer.h"
 #include "picshow/format/line_codec.h"
 #include "picshow/format/picture_pixels.h"
 #include "picshow/format/picture_writer.h"
@@ -30,7 +31,7 @@ Picture test_picture(std::uint16_t width, std::uint16_t height, std::uint16_t pl
 
 Bytes written(const Picture& picture, const WriteOptions& options = {}) {
   std::string error;
-  auto file = write_picture_file(picture, error, options);
+  auto file = write_picture_file(picture, dos_viewer(), error, options);
   EXPECT_TRUE(file) << error;
   return file.value_or(Bytes{});
 }
@@ -91,6 +92,36 @@ TEST(WritePictureFile, LaysOutHeaderPaletteViewerStackAndData) {
   EXPECT_EQ(Bytes(file.begin() + image_start + 0x10B0, file.begin() + image_start + 0x12B0), Bytes(512, 0));
 }
 
+// The viewer's bytes land at image offsets 0-2 (its jump) and 0336h-10AFh; the header and palette
+// between them come from the picture, whatever the viewer holds there.
+TEST(WritePictureFile, CarriesTheGivenViewerAroundHeaderAndPalette) {
+  Bytes viewer(0x10B0);
+  for (std::size_t i = 0; i < viewer.size(); ++i) viewer[i] = static_cast<std::uint8_t>(i % 251 + 1);
+  const Picture picture = test_picture(16, 4, 4);
+  std::string error;
+  const auto file = write_picture_file(picture, viewer, error);
+  ASSERT_TRUE(file) << error;
+  const auto image = file->begin() + image_start;
+  EXPECT_EQ(Bytes(image, image + 3), Bytes(viewer.begin(), viewer.begin() + 3));
+  EXPECT_EQ(Bytes(image + 0x336, image + 0x10B0), Bytes(viewer.begin() + 0x336, viewer.end()));
+  // Everything else is what the picture makes of it, as with the real viewer.
+  const Bytes with_real_viewer = written(picture);
+  ASSERT_EQ(file->size(), with_real_viewer.size());
+  const auto real_image = with_real_viewer.begin() + image_start;
+  EXPECT_TRUE(std::equal(file->begin(), image, with_real_viewer.begin()));
+  EXPECT_TRUE(std::equal(image + 3, image + 0x336, real_image + 3));
+  EXPECT_TRUE(std::equal(image + 0x10B0, file->end(), real_image + 0x10B0));
+}
+
+TEST(WritePictureFile, RefusesAViewerThatDoesNotFillItsPlace) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{0x336}, std::size_t{0x10AF}, std::size_t{0x10B1}}) {
+    std::string error;
+    EXPECT_FALSE(write_picture_file(test_picture(16, 4, 4), Bytes(size, 0x90), error)) << size;
+    EXPECT_NE(error.find("viewer"), std::string::npos) << size << ": " << error;
+  }
+}
+
 TEST(WritePictureFile, RefusesPicturesItCannotWrite) {
   struct Refusal {
     std::string name;
@@ -107,7 +138,7 @@ TEST(WritePictureFile, RefusesPicturesItCannotWrite) {
     Picture picture = test_picture(16, 4, 4);
     refusal.spoil(picture);
     std::string error;
-    EXPECT_FALSE(write_picture_file(picture, error)) << refusal.name;
+    EXPECT_FALSE(write_picture_file(picture, dos_viewer(), error)) << refusal.name;
     EXPECT_FALSE(error.empty()) << refusal.name;
   }
 }

@@ -11,6 +11,7 @@
 
 #include "pc/machine.h"
 #include "pc/virtual_clock.h"
+#include "picshow/dos_viewer/dos_viewer.h"
 #include "picshow/format/picture_writer.h"
 #include "picshow/program/picshow.h"
 
@@ -54,7 +55,7 @@ struct PicshowRig {
 // A picture file from pixels, through the format's own writer.
 inline std::vector<std::uint8_t> picture_file(const picshow::Picture& picture, bool packed = true) {
   std::string error;
-  auto file = picshow::write_picture_file(picture, error, {.packed = packed});
+  auto file = picshow::write_picture_file(picture, picshow::dos_viewer(), error, {.packed = packed});
   if (!file) throw std::runtime_error(error);
   return *file;
 }

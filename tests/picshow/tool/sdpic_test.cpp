@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "picshow/dos_viewer/dos_viewer.h"
 #include "picshow/format/picture_file.h"
 #include "picshow/format/picture_pixels.h"
 #include "picshow/format/picture_writer.h"
@@ -85,7 +86,7 @@ Picture standard_picture(std::uint16_t width, std::uint16_t height) {
 
 Bytes written(const Picture& picture, const WriteOptions& options = {}) {
   std::string error;
-  return write_picture_file(picture, error, options).value_or(Bytes{});
+  return write_picture_file(picture, dos_viewer(), error, options).value_or(Bytes{});
 }
 
 class Sdpic : public testing::Test {
