@@ -132,8 +132,10 @@ void StatusReplyFilter::take(char byte, std::string& out) {
         take(byte, out);
         return;
       }
+      // rxvt ends its Shift keys with $ straight after the parameters (CSI 2 $: Shift-Insert).
+      const bool rxvt_end = byte == '$' && plain_parameters(std::string_view(body_).substr(2));
       body_ += byte;
-      if (final_byte(byte)) {
+      if (final_byte(byte) || rxvt_end) {
         end_control_sequence(out);
         return;
       }
