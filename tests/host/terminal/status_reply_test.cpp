@@ -167,9 +167,21 @@ TEST_P(RealAnswers, WhileTheQuestionsAreOutNoneTypesAKeyOrWaits) {
   }
 }
 
-TEST_P(RealAnswers, TheKeyDecoderAloneTakesTheControlSequencesAtOnce) {
+INSTANTIATE_TEST_SUITE_P(Terminals, RealAnswers, testing::ValuesIn(real_answers));
+
+// The answers that are control sequences, which the key decoder reads without the filter (the strings
+// are the filter's alone: to the decoder, Esc P is Alt-P).
+std::vector<RealAnswer> control_sequence_answers() {
+  std::vector<RealAnswer> answers;
+  for (const RealAnswer& answer : real_answers)
+    if (answer.bytes.starts_with("\x1b[")) answers.push_back(answer);
+  return answers;
+}
+
+class RealControlSequenceAnswers : public testing::TestWithParam<RealAnswer> {};
+
+TEST_P(RealControlSequenceAnswers, TheKeyDecoderAloneTakesThemAtOnce) {
   const std::string_view bytes = GetParam().bytes;
-  if (!bytes.starts_with("\x1b[")) GTEST_SKIP() << "a string: the filter's alone";
   KeyDecoder decoder;
   const auto events = decoder.feed(bytes);
   EXPECT_EQ(decoder.timeout(), std::nullopt);
@@ -180,7 +192,8 @@ TEST_P(RealAnswers, TheKeyDecoderAloneTakesTheControlSequencesAtOnce) {
   for (const auto& event : events) EXPECT_TRUE(std::holds_alternative<host::TerminalReply>(event));
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, RealAnswers, testing::ValuesIn(real_answers));
+INSTANTIATE_TEST_SUITE_P(Terminals, RealControlSequenceAnswers,
+                         testing::ValuesIn(control_sequence_answers()));
 
 // Answers that come late, when the filter stays on ----------------------------------------------------
 
