@@ -91,7 +91,8 @@ void note_graphics_answer(const TerminalAnswer& answer, GraphicsAnswers& answers
 // alone); else kitty where its query came back OK, sixel where DA1 names it, symbols
 // otherwise. iTerm's inline images only by the setting: iTerm2 answers DA1 with sixel. Inside tmux
 // only sixel passes (tmux answers for itself, and only with what it can pass on); kitty's query is
-// not answered there, and iTerm's sequences would not reach the outer terminal.
+// not asked there (tmux would take it for the pane's title), and iTerm's sequences would not reach the
+// outer terminal.
 GraphicsChoice choose_graphics(GraphicsSetting setting, const GraphicsAnswers& answers, bool in_tmux);
 
 // The most pixels a picture may have in the protocol: for sixel the largest image that the terminal
