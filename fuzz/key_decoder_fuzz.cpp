@@ -1,12 +1,14 @@
 // libFuzzer target for the key decoder: any bytes, in any pieces, with the timeout running out anywhere
 // (the Esc timeout or a paste's), must neither crash nor hang, and pieces without a timeout must decode
-// as one read does.
+// as one read does; so too behind the answer filter that stays on for the whole run, as a session
+// reads its terminal.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "host/terminal/key_decoder.h"
+#include "host/terminal/status_reply.h"
 
 namespace {
 
@@ -46,5 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hurried.expire();
   }
   if (hurried.timeout()) __builtin_trap();
+
+  host::StatusReplyFilter whole_filter;
+  whole_filter.filter_always();
+  host::KeyDecoder behind_whole(sample_terminfo());
+  std::vector<host::InputEvent> filtered_at_once = behind_whole.feed(whole_filter.feed(input));
+  append(filtered_at_once, behind_whole.feed(whole_filter.release()));
+  append(filtered_at_once, behind_whole.expire());
+
+  host::StatusReplyFilter split_filter;
+  split_filter.filter_always();
+  host::KeyDecoder behind_split(sample_terminfo());
+  std::vector<host::InputEvent> filtered_in_pieces;
+  for (std::size_t i = 0; i < input.size(); i += piece)
+    append(filtered_in_pieces, behind_split.feed(split_filter.feed(input.substr(i, piece))));
+  append(filtered_in_pieces, behind_split.feed(split_filter.release()));
+  append(filtered_in_pieces, behind_split.expire());
+  if (filtered_at_once != filtered_in_pieces) __builtin_trap();
+  if (split_filter.timeout() || behind_split.timeout()) __builtin_trap();
   return 0;
 }

@@ -77,6 +77,12 @@ inline const std::string query_kitty_graphics = kitty_command({.action = 'q',
                                                               kitty_query_pixel);
 inline constexpr std::string_view query_cell_pixels = "\x1b[16t";
 inline constexpr std::string_view query_text_area_pixels = "\x1b[14t";
+// XTSMGRAPHICS (xterm), item 2, the sixel image's geometry: read the most allowed (4) and the current
+// one (1, which xterm bounds by the window). The answer is CSI ? 2 ; 0 ; width ; height S, or another
+// status than 0 for an error; xterm answers only a request with all three parameters. A private marker
+// keeps it from every other terminal's CSI S (scroll up).
+inline constexpr std::string_view query_sixel_limit = "\x1b[?2;4;0S";
+inline constexpr std::string_view query_sixel_geometry = "\x1b[?2;1;0S";
 // kitty graphics: delete every placement and free the images' data (a=d, d=A).
 inline const std::string kitty_delete_all_images = kitty_command({.action = 'd', .deletion = 'A'});
 // DECSC and DECRC (VT100): save and restore the cursor and its attributes.

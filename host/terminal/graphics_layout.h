@@ -20,7 +20,8 @@ struct CellBox {
 inline constexpr CellSize assumed_cell{10, 20};
 
 // The box of the picture on a terminal of `columns` x `rows` cells of `cell` pixels. An image keeps off
-// the last row: a picture that reached it would scroll the screen when the cursor moved past it.
-CellBox fit_picture(int columns, int rows, CellSize cell, bool image);
+// the last row: a picture that reached it would scroll the screen when the cursor moved past it. Its
+// cells hold no more pixels than `limit` allows, where one cell does not already hold more.
+CellBox fit_picture(int columns, int rows, CellSize cell, bool image, PixelLimit limit = {});
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #include "host/terminal/graphics_protocol.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "host/terminal/control_sequences.h"
@@ -12,6 +13,11 @@ namespace {
 constexpr int largest_pixels = 100'000;
 // DA1 attribute 4: sixel graphics (VT240, VT340, xterm -ti vt340, foot, mlterm, WezTerm, tmux 3.4).
 constexpr int sixel_attribute = 4;
+// XTSMGRAPHICS: the item of the sixel geometry, and the status of success.
+constexpr int sixel_geometry_item = 2;
+constexpr int graphics_attribute_success = 0;
+// xterm's maxGraphicSize by default: a sixel image larger than this it does not show.
+constexpr PixelLimit xterm_sixel_limit{1000, 1000};
 
 // A decimal number that is the whole of `text`; nullopt otherwise.
 std::optional<int> number(std::string_view text) {
@@ -79,6 +85,26 @@ std::optional<PixelReport> pixel_report(std::string_view parameters) {
   return PixelReport{values[0], values[1], values[2]};
 }
 
+std::optional<SixelGeometry> sixel_geometry(std::string_view parameters) {
+  int values[4] = {};
+  int count = 0;
+  bool good = true;
+  for_each_piece(parameters, ';', [&](std::string_view piece) {
+    const std::optional<int> value = number(piece);
+    if (!value || count == 4) {
+      good = false;
+      return false;
+    }
+    values[count++] = *value;
+    return true;
+  });
+  if (!good || count != 4 || values[0] != sixel_geometry_item || values[1] != graphics_attribute_success)
+    return std::nullopt;
+  if (values[2] <= 0 || values[3] <= 0 || values[2] > largest_pixels || values[3] > largest_pixels)
+    return std::nullopt;
+  return SixelGeometry{values[2], values[3]};
+}
+
 std::optional<CellSize> cell_size(const GraphicsAnswers& answers, int columns, int rows) {
   if (answers.cell_width_px > 0 && answers.cell_height_px > 0)
     return CellSize{answers.cell_width_px, answers.cell_height_px};
@@ -109,12 +135,23 @@ GraphicsChoice choose_graphics(GraphicsSetting setting, const GraphicsAnswers& a
   return {GraphicsProtocol::symbols, FontCells::stand_ins};
 }
 
+PixelLimit picture_limit(GraphicsProtocol protocol, const GraphicsAnswers& answers) {
+  if (protocol != GraphicsProtocol::sixel) return {};
+  if (answers.sixel_width_px > 0 && answers.sixel_height_px > 0)
+    return {answers.sixel_width_px, answers.sixel_height_px};
+  return xterm_sixel_limit;
+}
+
 std::string graphics_questions(GraphicsSetting setting, bool parses_strings) {
   std::string questions;
   if (setting == GraphicsSetting::ask && parses_strings) questions += control::query_kitty_graphics;
   if (setting != GraphicsSetting::symbols && setting != GraphicsSetting::stand_ins) {
     questions += control::query_cell_pixels;
     questions += control::query_text_area_pixels;
+  }
+  if (setting == GraphicsSetting::ask || setting == GraphicsSetting::sixel) {
+    questions += control::query_sixel_limit;
+    questions += control::query_sixel_geometry;
   }
   return questions;
 }
@@ -138,7 +175,18 @@ void note_graphics_answer(const TerminalAnswer& answer, GraphicsAnswers& answers
         }
       }
       break;
+    case TerminalAnswer::Kind::graphics_attributes:
+      // Of the most allowed and the current geometry, the larger: a terminal that tells only the
+      // current one has no larger limit that it told.
+      if (const auto geometry = sixel_geometry(answer.body)) {
+        answers.sixel_width_px = std::max(answers.sixel_width_px, geometry->width_px);
+        answers.sixel_height_px = std::max(answers.sixel_height_px, geometry->height_px);
+      }
+      break;
     case TerminalAnswer::Kind::status_string:
+    case TerminalAnswer::Kind::secondary_attributes:
+    case TerminalAnswer::Kind::keyboard_flags:
+    case TerminalAnswer::Kind::terminal_capabilities:
       break;
   }
 }

@@ -1,6 +1,6 @@
 // Which way the terminal shows pixels, from its answers to the start-up questions: the kitty graphics
-// query, DA1's attributes and the cell size in pixels. Nothing is taken from the terminal's name: a
-// terminal that says nothing gets colour symbols.
+// query, DA1's attributes, the cell size in pixels and the largest sixel image. Nothing is taken from
+// the terminal's name: a terminal that says nothing gets colour symbols.
 #pragma once
 
 #include <optional>
@@ -26,6 +26,8 @@ struct GraphicsAnswers {
   int cell_height_px = 0;
   int area_width_px = 0;  // the text area, for a terminal that tells no cell size
   int area_height_px = 0;
+  int sixel_width_px = 0;  // the largest sixel image that XTSMGRAPHICS told, 0 where it did not
+  int sixel_height_px = 0;
   friend bool operator==(const GraphicsAnswers&, const GraphicsAnswers&) = default;
 };
 
@@ -53,6 +55,15 @@ struct PixelReport {
 };
 std::optional<PixelReport> pixel_report(std::string_view parameters);
 
+// The width and height of an XTSMGRAPHICS answer on the sixel geometry, CSI ? 2 ; 0 ; width ; height S,
+// given the parameters between "?" and "S"; nullopt for an error status, another item or no sane size.
+struct SixelGeometry {
+  int width_px = 0;
+  int height_px = 0;
+  friend bool operator==(const SixelGeometry&, const SixelGeometry&) = default;
+};
+std::optional<SixelGeometry> sixel_geometry(std::string_view parameters);
+
 // The cell's size in pixels: the reported one, else the text area's divided by the cells, else nullopt.
 struct CellSize {
   int width_px = 0;
@@ -61,8 +72,16 @@ struct CellSize {
 };
 std::optional<CellSize> cell_size(const GraphicsAnswers& answers, int columns, int rows);
 
+// The most pixels an image may have, in each direction; 0 where there is no limit.
+struct PixelLimit {
+  int width_px = 0;
+  int height_px = 0;
+  friend bool operator==(const PixelLimit&, const PixelLimit&) = default;
+};
+
 // The graphics questions of the start-up round trip, to go before DA1: kitty's query where the setting
-// asks and the terminal parses strings, the pixel sizes wherever pictures may be drawn.
+// asks and a string may go out (TerminalCapabilities::parses_strings: never inside tmux or screen), the
+// pixel sizes wherever pictures may be drawn, the largest sixel image wherever sixel may be used.
 std::string graphics_questions(GraphicsSetting setting, bool parses_strings);
 
 // What an answer of the round trip tells of pixels goes into `answers`; other answers leave them.
@@ -72,7 +91,13 @@ void note_graphics_answer(const TerminalAnswer& answer, GraphicsAnswers& answers
 // alone); else kitty where its query came back OK, sixel where DA1 names it, symbols
 // otherwise. iTerm's inline images only by the setting: iTerm2 answers DA1 with sixel. Inside tmux
 // only sixel passes (tmux answers for itself, and only with what it can pass on); kitty's query is
-// not answered there, and iTerm's sequences would not reach the outer terminal.
+// not asked there (tmux would take it for the pane's title), and iTerm's sequences would not reach the
+// outer terminal.
 GraphicsChoice choose_graphics(GraphicsSetting setting, const GraphicsAnswers& answers, bool in_tmux);
+
+// The most pixels a picture may have in the protocol: for sixel the largest image that the terminal
+// told, else xterm's default limit of 1000 x 1000 (a larger image xterm does not show at all); kitty
+// and iTerm scale an image to the cells they are told, and keep no limit of ours.
+PixelLimit picture_limit(GraphicsProtocol protocol, const GraphicsAnswers& answers);
 
 }  // namespace host

@@ -46,7 +46,7 @@ void GraphicsScreen::write_frame(const AdapterPicture& picture, int columns, int
     out += control::erase_screen;
   }
   encode_pixels(protocol_, depth_, {picture.rgb, picture.width, picture.height},
-                fit_picture(columns, rows, cell, image), cell, out);
+                fit_picture(columns, rows, cell, image, limit_), cell, out);
   out += control::reset_attributes;
   out += control::end_synchronized;
   shown_ = true;

@@ -25,7 +25,11 @@ AdapterPicture adapter_picture(const pc::video::Video& video);
 
 class GraphicsScreen {
  public:
-  GraphicsScreen(GraphicsProtocol protocol, ColourDepth depth) : protocol_(protocol), depth_(depth) {}
+  // A sixel picture keeps within `limit` (picture_limit()); without one, within xterm's default.
+  GraphicsScreen(GraphicsProtocol protocol, ColourDepth depth)
+      : GraphicsScreen(protocol, depth, picture_limit(protocol, {})) {}
+  GraphicsScreen(GraphicsProtocol protocol, ColourDepth depth, PixelLimit limit)
+      : protocol_(protocol), depth_(depth), limit_(limit) {}
 
   // Whether write_frame would draw: the picture or the terminal changed since the last frame.
   bool differs(const AdapterPicture& picture, int columns, int rows, CellSize cell) const;
@@ -41,6 +45,7 @@ class GraphicsScreen {
  private:
   GraphicsProtocol protocol_;
   ColourDepth depth_;
+  PixelLimit limit_;
   bool shown_ = false;
   AdapterPicture last_;
   int columns_ = 0;

@@ -16,8 +16,11 @@ namespace {
 using Answer = KeyDecoder::Answer;
 
 constexpr char esc = '\x1b';
-// Longer than any key or reply; a control sequence that grows past it is skipped to its final byte.
-constexpr std::size_t longest_sequence = 64;
+// Longer than any key: a longer sequence that ends like one is dropped.
+constexpr std::size_t longest_key = 64;
+// Longer than any answer of a terminal (32 parameters of 6 digits); a control sequence that grows past
+// it is skipped to its final byte.
+constexpr std::size_t longest_sequence = 256;
 
 // A key as the terminal named it, before the BIOS table turns it into a keystroke.
 struct KeyPress {
@@ -199,13 +202,15 @@ Recognised recognise_utf8(std::string_view in, bool at_end) {
 
 // A control sequence as ECMA-48 5.4 shapes it: CSI, parameter bytes, intermediate bytes, final byte.
 struct ControlSequence {
-  static constexpr std::size_t max_parameters = 8;
+  // More than any terminal answers with (xterm's DA1 at VT420 level holds 12); parameters beyond it
+  // are dropped, the sequence is not.
+  static constexpr std::size_t max_parameters = 32;
   static constexpr std::size_t max_parts = 3;  // kitty's sub-parameters, separated by colons
   char marker = 0;                             // a private marker: < = > ?
   std::array<std::array<int, max_parts>, max_parameters> parameters{};
   std::array<bool, max_parameters> present{};
   std::size_t count = 0;
-  bool odd = false;  // a private byte inside the parameters, or too many of them
+  bool odd = false;  // a private byte inside the parameters
   std::string_view intermediates;
   char final_byte = 0;
 
@@ -245,10 +250,7 @@ Answer parse_control_sequence(std::string_view in, std::size_t start, bool rxvt_
       seq.odd = true;
     }
   }
-  if (seq.count > ControlSequence::max_parameters) {
-    seq.odd = true;
-    seq.count = ControlSequence::max_parameters;
-  }
+  seq.count = std::min(seq.count, ControlSequence::max_parameters);
   const std::size_t intermediates_start = i;
   if (rxvt_dollar && seq.marker == 0 && i < in.size() && in[i] == '$') {
     seq.final_byte = '$';
@@ -488,7 +490,9 @@ Recognised recognise(std::string_view in, bool at_end, const Context& context) {
   const auto first = static_cast<std::uint8_t>(in[0]);
   if (first == 0x1B) {
     Recognised r = recognise_escape(in, at_end, context);
-    // However it arrived, a sequence longer than any key is dropped: the same as one skipped in pieces.
+    // However it arrived, a key longer than any key is dropped; an answer may be as long as it is.
+    if (r.answer == Answer::complete && r.length > longest_key && std::holds_alternative<KeyPress>(r.found))
+      r.found = std::monostate{};
     if (r.answer == Answer::complete && r.length > longest_sequence) r.found = std::monostate{};
     return r;
   }

@@ -2,15 +2,21 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <utility>
 
 #include "host/terminal/control_sequences.h"
+#include "host/terminal/key_decoder.h"
 
 namespace host {
+
+static_assert(StatusReplyFilter::escape_timeout == KeyDecoder::escape_timeout,
+              "a key waits no longer in the filter than in the decoder");
 
 namespace {
 
 // How an answer ends: with ST, or with the final byte of a control sequence (ECMA-48 5.4).
-enum class Ending { string_terminator, final_byte };
+enum class Ending : std::uint8_t { string_terminator, final_byte };
 
 struct Introducer {
   std::string_view text;
@@ -18,15 +24,19 @@ struct Introducer {
   Ending ending;
 };
 
-// DCS (control::dcs), then 1 (valid request) or 0 (invalid), then $ r; APC G; CSI.
-constexpr std::array<Introducer, 4> introducers = {{
+// DCS (control::dcs), then 1 (valid request) or 0 (invalid), then $ r (DECRQSS) or + r (XTGETTCAP);
+// APC G; CSI. None is the beginning of another.
+constexpr std::array<Introducer, 6> introducers = {{
     {"\x1bP1$r", TerminalAnswer::Kind::status_string, Ending::string_terminator},
     {"\x1bP0$r", TerminalAnswer::Kind::status_string, Ending::string_terminator},
+    {"\x1bP1+r", TerminalAnswer::Kind::terminal_capabilities, Ending::string_terminator},
+    {"\x1bP0+r", TerminalAnswer::Kind::terminal_capabilities, Ending::string_terminator},
     {"\x1b_G", TerminalAnswer::Kind::kitty_graphics, Ending::string_terminator},
     {"\x1b[", TerminalAnswer::Kind::window_report, Ending::final_byte},
 }};
+constexpr char esc = '\x1b';
 constexpr std::string_view string_terminator = control::st;
-// Longer than any answer awaited; what grows past it is no answer, and goes on to the decoder.
+// Longer than any answer awaited; what grows past it is no answer, and goes on as it came.
 constexpr std::size_t longest_body = 256;
 
 bool begins_an_introducer(std::string_view bytes) {
@@ -43,6 +53,20 @@ int introducer_of(std::string_view bytes) {
 
 bool final_byte(char c) {
   return c >= 0x40 && c <= 0x7E;
+}
+
+// ECMA-48 5.4: parameter bytes 30h-3Fh and intermediate bytes 20h-2Fh come before the final byte.
+bool inside_control_sequence(char c) {
+  return c >= 0x20 && c <= 0x3F;
+}
+
+// CSI ? and CSI >: the private markers of answers, which no key sends.
+bool answer_marker(char c) {
+  return c == '?' || c == '>';
+}
+
+bool plain_parameters(std::string_view text) {
+  return text.find_first_not_of("0123456789;") == std::string_view::npos;
 }
 
 // A parameter of ECMA-48 5.4.2: digits, or -1 where it is empty or not a number.
@@ -78,71 +102,152 @@ std::vector<std::vector<int>> parameter_groups(std::string_view text) {
 
 }  // namespace
 
+void StatusReplyFilter::expect() {
+  if (mode_ != Mode::always) mode_ = Mode::questions;
+}
+
+void StatusReplyFilter::stop_expecting() {
+  if (mode_ != Mode::always) mode_ = Mode::off;
+}
+
+void StatusReplyFilter::filter_always() {
+  mode_ = Mode::always;
+}
+
 std::string StatusReplyFilter::feed(std::string_view bytes) {
   std::string out;
-  for (const char byte : bytes) {
-    if (introducer_ >= 0) {
-      body_ += byte;
-      const Introducer& introducer = introducers[static_cast<std::size_t>(introducer_)];
-      const std::size_t lead = introducer.text.size();
-      if (introducer.ending == Ending::final_byte && final_byte(byte)) {
-        end_control_sequence(out);
-      } else if (introducer.ending == Ending::string_terminator && body_.ends_with(string_terminator)) {
-        const std::string inside = body_.substr(lead, body_.size() - lead - string_terminator.size());
-        if (introducer.kind == TerminalAnswer::Kind::status_string)
-          answers_.push_back(inside);
-        else
-          other_answers_.push_back({introducer.kind, inside});
-        body_.clear();
-        introducer_ = -1;
-      } else if (body_.size() > lead + longest_body) {
-        out += body_;  // no answer after all: on as it came
-        body_.clear();
-        introducer_ = -1;
-      }
-      continue;
-    }
-    if (!expecting_ && held_.empty()) {
-      out += byte;
-      continue;
-    }
-    held_ += byte;
-    if (!begins_an_introducer(held_)) {
-      out += held_;
-      held_.clear();
-    } else if (const int row = introducer_of(held_); row >= 0) {
-      body_.swap(held_);
-      held_.clear();
-      introducer_ = row;
-    }
-  }
+  for (const char byte : bytes) take(byte, out);
   return out;
 }
 
-void StatusReplyFilter::end_control_sequence(std::string& out) {
-  // A control sequence is ours only when it is one of the answers awaited; keys and the answers the
-  // key decoder reads go on.
-  const std::string_view inside = std::string_view(body_).substr(2);
-  const std::string_view parameters = inside.substr(0, inside.size() - 1);
-  const char final = inside.back();
-  const bool plain = parameters.find_first_not_of("0123456789;") == std::string_view::npos;
-  if (final == 'c' && parameters.starts_with('?') &&
-      parameters.substr(1).find_first_not_of("0123456789;") == std::string_view::npos) {
-    // DA1 goes on as well: the key decoder's sight of it ends the round trip.
-    other_answers_.push_back({TerminalAnswer::Kind::device_attributes, std::string(parameters.substr(1))});
-    out += body_;
-  } else if (final == 't' && plain && (parameters.starts_with("4;") || parameters.starts_with("6;"))) {
-    other_answers_.push_back({TerminalAnswer::Kind::window_report, std::string(parameters)});
-  } else {
-    out += body_;
+void StatusReplyFilter::take(char byte, std::string& out) {
+  if (introducer_ >= 0) {
+    const Introducer& introducer = introducers[static_cast<std::size_t>(introducer_)];
+    if (introducer.ending == Ending::final_byte) {
+      if (!inside_control_sequence(byte) && !final_byte(byte)) {
+        // Broken by a byte that belongs to no control sequence: no answer, and the byte begins anew.
+        out += body_;
+        body_.clear();
+        introducer_ = -1;
+        take(byte, out);
+        return;
+      }
+      // rxvt ends its Shift keys with $ straight after the parameters (CSI 2 $: Shift-Insert).
+      const bool rxvt_end = byte == '$' && plain_parameters(std::string_view(body_).substr(2));
+      body_ += byte;
+      if (final_byte(byte) || rxvt_end) {
+        end_control_sequence(out);
+        return;
+      }
+    } else {
+      if (body_.back() == esc && byte != string_terminator.back()) {
+        // A string cut short by another sequence: the string is dropped, the sequence read anew.
+        body_.clear();
+        introducer_ = -1;
+        take(esc, out);
+        take(byte, out);
+        return;
+      }
+      body_ += byte;
+      if (body_.ends_with(string_terminator)) {
+        end_string();
+        return;
+      }
+    }
+    if (body_.size() > introducer.text.size() + longest_body) {
+      out += body_;  // no answer after all: on as it came
+      body_.clear();
+      introducer_ = -1;
+    }
+    return;
   }
+  if (mode_ == Mode::off && held_.empty()) {
+    out += byte;
+    return;
+  }
+  held_ += byte;
+  if (!begins_an_introducer(held_)) {
+    // Every introducer begins with Esc and holds no other: a new Esc may begin one itself.
+    held_.pop_back();
+    out += held_;
+    held_.clear();
+    if (byte == esc && mode_ != Mode::off)
+      held_ = byte;
+    else
+      out += byte;
+  } else if (const int row = introducer_of(held_); row >= 0) {
+    body_.swap(held_);
+    held_.clear();
+    introducer_ = row;
+  }
+}
+
+void StatusReplyFilter::end_string() {
+  const Introducer& introducer = introducers[static_cast<std::size_t>(introducer_)];
+  const std::size_t lead = introducer.text.size();
+  std::string inside = body_.substr(lead, body_.size() - lead - string_terminator.size());
+  if (introducer.kind == TerminalAnswer::Kind::status_string)
+    answers_.push_back(std::move(inside));
+  else
+    other_answers_.push_back({introducer.kind, std::move(inside)});
   body_.clear();
   introducer_ = -1;
+}
+
+void StatusReplyFilter::end_control_sequence(std::string& out) {
+  // A control sequence is ours only when it is one of the answers awaited; keys, and while only the
+  // questions are out the answers the key decoder reads, go on.
+  std::string_view parameters = std::string_view(body_).substr(2, body_.size() - 3);
+  const char marker = parameters.empty() ? '\0' : parameters.front();
+  if (answer_marker(marker)) parameters.remove_prefix(1);
+  const char final = body_.back();
+  const bool always = mode_ == Mode::always;
+  using Kind = TerminalAnswer::Kind;
+  std::optional<Kind> kind;
+  bool goes_on = false;
+  if (plain_parameters(parameters)) {
+    if (marker == '?' && final == 'c') {
+      kind = Kind::device_attributes;
+      goes_on = !always;  // the key decoder's sight of it ends the round trip
+    } else if (marker == '>' && final == 'c') {
+      kind = Kind::secondary_attributes;
+    } else if (marker == '?' && final == 'S') {
+      kind = Kind::graphics_attributes;
+    } else if (marker == '?' && final == 'u' && always) {
+      kind = Kind::keyboard_flags;
+    } else if (final == 't' && (parameters.starts_with("4;") || parameters.starts_with("6;") ||
+                                (always && parameters.starts_with("8;")))) {
+      kind = Kind::window_report;
+    }
+  }
+  if (kind) other_answers_.push_back({*kind, std::string(parameters)});
+  if (!kind || goes_on) out += body_;
+  body_.clear();
+  introducer_ = -1;
+}
+
+bool StatusReplyFilter::answer_under_way() const {
+  if (introducer_ < 0) return false;
+  if (introducers[static_cast<std::size_t>(introducer_)].ending == Ending::string_terminator) return true;
+  return body_.size() > 2 && answer_marker(body_[2]);
+}
+
+bool StatusReplyFilter::holding() const {
+  return !held_.empty() || (introducer_ >= 0 && !answer_under_way());
+}
+
+std::optional<std::chrono::milliseconds> StatusReplyFilter::timeout() const {
+  if (holding()) return escape_timeout;
+  if (answer_under_way()) return answer_timeout;
+  return std::nullopt;
 }
 
 std::string StatusReplyFilter::release() {
   std::string out;
   out.swap(held_);
+  if (introducer_ >= 0 && !answer_under_way()) out += body_;
+  body_.clear();
+  introducer_ = -1;
   return out;
 }
 
@@ -175,6 +280,24 @@ bool shows_direct_colour(std::string_view body, int red, int green, int blue) {
     }
   }
   return false;
+}
+
+std::optional<int> keyboard_flags(const TerminalAnswer& answer) {
+  if (answer.kind != TerminalAnswer::Kind::keyboard_flags) return std::nullopt;
+  if (answer.body.empty()) return 0;
+  const std::vector<std::vector<int>> groups = parameter_groups(answer.body);
+  if (groups.size() != 1 || groups[0].size() != 1 || groups[0][0] < 0) return std::nullopt;
+  return groups[0][0];
+}
+
+std::optional<TextAreaSize> text_area_size(const TerminalAnswer& answer) {
+  if (answer.kind != TerminalAnswer::Kind::window_report) return std::nullopt;
+  const std::vector<std::vector<int>> groups = parameter_groups(answer.body);
+  if (groups.size() != 3) return std::nullopt;
+  for (const auto& group : groups)
+    if (group.size() != 1 || group[0] <= 0) return std::nullopt;
+  if (groups[0][0] != 8) return std::nullopt;
+  return TextAreaSize{groups[1][0], groups[2][0]};
 }
 
 }  // namespace host

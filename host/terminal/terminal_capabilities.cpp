@@ -54,8 +54,9 @@ bool parses_device_control_strings(std::string_view term) {
   return true;
 }
 
-bool inside_multiplexer(const char* tmux, std::string_view term) {
-  return (tmux != nullptr && *tmux != '\0') || term.starts_with("tmux") || term.starts_with("screen");
+bool inside_multiplexer(const char* tmux, const char* sty, std::string_view term) {
+  const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
+  return set(tmux) || set(sty) || term.starts_with("tmux") || term.starts_with("screen");
 }
 
 TerminalCapabilities read_terminal_capabilities(int tty_fd, ColourSetting colours, GraphicsSetting graphics) {
@@ -85,9 +86,9 @@ TerminalCapabilities read_terminal_capabilities(int tty_fd, ColourSetting colour
     del_curterm(cur_term);
   }
   caps.depth = forced.value_or(choose_colour_depth(colorterm, rgb, colour_count));
-  caps.ask_direct_colour = !forced && caps.depth != ColourDepth::direct && dcs;
-  caps.parses_strings = dcs;
-  caps.multiplexer = inside_multiplexer(std::getenv("TMUX"), term);
+  caps.multiplexer = inside_multiplexer(std::getenv("TMUX"), std::getenv("STY"), term);
+  caps.parses_strings = dcs && !caps.multiplexer;
+  caps.ask_direct_colour = !forced && caps.depth != ColourDepth::direct && caps.parses_strings;
   caps.graphics = graphics;
   return caps;
 }

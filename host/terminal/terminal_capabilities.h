@@ -17,9 +17,12 @@ struct TerminalCapabilities {
   // TERM=dumb, or an entry without cursor addressing (cup): no screen can be drawn there.
   bool cursor_addressing = true;
   ColourDepth depth = ColourDepth::indexed_16;
-  // Nothing tells whether the terminal takes 24-bit colour, and it can parse the question (DCS).
+  // Nothing tells whether the terminal takes 24-bit colour, and the question (DCS) may go out.
   bool ask_direct_colour = false;
-  // Whether the terminal can parse kitty's graphics query (an APC string): where it parses DCS.
+  // Whether a string (DCS, APC: DECRQSS, kitty's graphics query) may go out: where the terminal parses
+  // them and no multiplexer stands between. tmux 3.3a takes an APC string for the pane's title and drops
+  // a DCS; screen takes an APC for its hard status line and hands a DCS to the outer terminal, whose
+  // answer would tell of that terminal's state, not of screen's.
   bool parses_strings = false;
   // Inside tmux or screen, which answer for themselves and pass on only what they can.
   bool multiplexer = false;
@@ -38,9 +41,11 @@ std::optional<ColourDepth> forced_colour_depth(ColourSetting setting);
 // consoles of this list print it as text.
 bool parses_device_control_strings(std::string_view term);
 
+// Whether TMUX (tmux), STY (screen), or a TERM of tmux or screen, says that a multiplexer stands between
+// us and the terminal.
+bool inside_multiplexer(const char* tmux, const char* sty, std::string_view term);
+
 // Reads the entry of TERM; a terminal without one gets 16 colours and the built-in key tables.
-// Whether TMUX, or a TERM of tmux or screen, says that a multiplexer stands between us and the terminal.
-bool inside_multiplexer(const char* tmux, std::string_view term);
 
 TerminalCapabilities read_terminal_capabilities(int tty_fd, ColourSetting colours,
                                                 GraphicsSetting graphics = GraphicsSetting::ask);

@@ -3,7 +3,8 @@
 
 The picture must show as colour symbols, each quarter in its VGA colour's nearest of 256; a key must end
 it; then the program's text screen shows, the exit code is 0, the key has not reached the shell, and
-the terminal's settings and cursor are as they were.
+the terminal's settings and cursor are as they were. The start-up questions change neither the pane's
+title (tmux takes an APC string for one) nor tmux's paste buffers.
 
 Usage: graphics_e2e.py DEMO. Exits 77 (skipped) when tmux is missing.
 """
@@ -64,6 +65,13 @@ def main():
                 raise AssertionError("the picture never showed:\n" + tmux.capture())
             tmux.keys("x")
             e2e.check_restored(tmux, files, 0)
+            # A pane that ran nothing of ours shows the title that ours must still have.
+            tmux.run("new-window", "-d", "-t", "e2e:9", "sleep 100000")
+            untouched = tmux.run("display-message", "-p", "-t", "e2e:9", "#{pane_title}").stdout.strip()
+            title = tmux.display("#{pane_title}")
+            assert title == untouched, f"the pane's title became {title!r} (a fresh pane's is {untouched!r})"
+            buffers = tmux.run("list-buffers").stdout
+            assert buffers == "", f"tmux's paste buffers changed: {buffers!r}"
             text = tmux.run("capture-pane", "-p", "-t", "e2e").stdout.split("\n")
             assert text[1].rstrip() == "BACK IN TEXT", f"the text screen is not back: {text[:4]!r}"
             assert "x" not in "".join(text[2:]), f"the key reached the shell: {text[:4]!r}"

@@ -161,6 +161,78 @@ TEST(GraphicsAnswers, TheFilterTakesOutThePixelAnswersAndLetsKeysAndDa1Through) 
   }
 }
 
+TEST(GraphicsAnswers, TheLargestSixelIsReadFromXtsmgraphicsOnly) {
+  using host::SixelGeometry;
+  const struct {
+    std::string_view parameters;
+    std::optional<SixelGeometry> geometry;
+  } cases[] = {
+      {"2;0;1000;1000", SixelGeometry{1000, 1000}},  // xterm's most allowed
+      {"2;0;1000;855", SixelGeometry{1000, 855}},    // xterm's current, within its window
+      {"2;0;10000;10000", SixelGeometry{10000, 10000}},
+      {"2;3;0", std::nullopt},        // failure
+      {"2;2;0;0", std::nullopt},      // an error in the action
+      {"1;0;1024", std::nullopt},     // the colour registers
+      {"3;0;800;480", std::nullopt},  // ReGIS
+      {"2;0;0;480", std::nullopt},
+      {"2;0;1000", std::nullopt},
+      {"2;0;1000;1000;1", std::nullopt},
+      {"2;0;1000;x", std::nullopt},
+      {"2;0;999999999;10", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host::sixel_geometry(c.parameters), c.geometry) << c.parameters;
+}
+
+TEST(GraphicsAnswers, TheSixelLimitIsTheLargerAnswerElseXtermsDefault) {
+  using Kind = host::TerminalAnswer::Kind;
+  const struct {
+    const char* what;
+    std::vector<std::string_view> answers;
+    host::PixelLimit limit;
+  } cases[] = {
+      {"none: xterm's default", {}, {1000, 1000}},
+      {"xterm: the most allowed, then the current in a small window",
+       {"2;0;2000;1500", "2;0;480;312"},
+       {2000, 1500}},
+      {"only the current", {"2;3;0", "2;0;800;480"}, {800, 480}},
+      {"errors only", {"2;2;0", "2;3;0"}, {1000, 1000}},
+  };
+  for (const auto& c : cases) {
+    GraphicsAnswers answers;
+    for (const std::string_view body : c.answers)
+      host::note_graphics_answer({Kind::graphics_attributes, std::string(body)}, answers);
+    EXPECT_EQ(host::picture_limit(GraphicsProtocol::sixel, answers), c.limit) << c.what;
+    // kitty and iTerm scale the image to the cells they are told: no limit of ours.
+    EXPECT_EQ(host::picture_limit(GraphicsProtocol::kitty, answers), host::PixelLimit{}) << c.what;
+    EXPECT_EQ(host::picture_limit(GraphicsProtocol::iterm, answers), host::PixelLimit{}) << c.what;
+  }
+}
+
+TEST(GraphicsAnswers, TheLargestSixelIsAskedWhereSixelMayBeUsed) {
+  const std::string_view kitty_query = host::control::query_kitty_graphics;
+  const std::string_view sixel_limit = host::control::query_sixel_limit;
+  const struct {
+    GraphicsSetting setting;
+    bool parses_strings;
+    bool kitty, sixel;
+  } cases[] = {
+      {GraphicsSetting::ask, true, true, true},         {GraphicsSetting::ask, false, false, true},
+      {GraphicsSetting::sixel, true, false, true},      {GraphicsSetting::kitty, true, false, false},
+      {GraphicsSetting::iterm, true, false, false},     {GraphicsSetting::symbols, true, false, false},
+      {GraphicsSetting::stand_ins, true, false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string questions = host::graphics_questions(c.setting, c.parses_strings);
+    EXPECT_EQ(questions.find(kitty_query) != std::string::npos, c.kitty) << static_cast<int>(c.setting);
+    EXPECT_EQ(questions.find(sixel_limit) != std::string::npos, c.sixel) << static_cast<int>(c.setting);
+    // Without strings no APC or DCS goes out at all.
+    if (!c.parses_strings) {
+      EXPECT_EQ(questions.find("\x1b_"), std::string::npos);
+      EXPECT_EQ(questions.find("\x1bP"), std::string::npos);
+    }
+  }
+}
+
 // Where the picture goes -----------------------------------------------------------------------------
 
 TEST(GraphicsLayout, ThePictureIsTheLargest4To3BoxThatFitsCentred) {
@@ -185,6 +257,60 @@ TEST(GraphicsLayout, ThePictureIsTheLargest4To3BoxThatFitsCentred) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(host::fit_picture(c.columns, c.rows, c.cell, c.image), c.box) << c.columns << "x" << c.rows;
+}
+
+TEST(GraphicsLayout, ASixelKeepsWithinTheTerminalsLargestImage) {
+  using host::PixelLimit;
+  const struct {
+    const char* what;
+    int columns, rows;
+    CellSize cell;
+    PixelLimit limit;
+    CellBox box;
+  } cases[] = {
+      // xterm -geometry 120x45 with cells of 13 x 23: unbounded 104 x 44 cells, 1352 x 1012 pixels.
+      {"no limit", 120, 45, {13, 23}, {}, {8, 0, 104, 44}},
+      // Within 1000 x 1000: 76 columns (988) decide, 32 rows (736) keep 4:3; centred on the screen.
+      {"xterm's default", 120, 45, {13, 23}, {1000, 1000}, {22, 6, 76, 32}},
+      // A limit that the screen does not reach changes nothing.
+      {"foot's 10000 x 10000", 120, 45, {13, 23}, {10000, 10000}, {8, 0, 104, 44}},
+      // A short limit: 20 rows of 23 (460) decide, 613 wide is 47 columns.
+      {"a short one", 120, 45, {13, 23}, {1000, 470}, {36, 12, 47, 20}},
+      // A limit below one cell still leaves one cell.
+      {"below a cell", 80, 25, {10, 20}, {5, 5}, {39, 11, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    const CellBox box = host::fit_picture(c.columns, c.rows, c.cell, true, c.limit);
+    EXPECT_EQ(box, c.box) << c.what;
+    if (c.limit.width_px >= c.cell.width_px && c.limit.width_px > 0) {
+      EXPECT_LE(box.columns * c.cell.width_px, c.limit.width_px) << c.what;
+      EXPECT_LE(box.rows * c.cell.height_px, c.limit.height_px) << c.what;
+    }
+  }
+}
+
+TEST(GraphicsLayout, TheSixelsPixelsKeepWithinTheLimit) {
+  // The picture of picshow's VGA mode on a large xterm: the sixel that goes out, read back by an
+  // independent reader, is within the limit; without a limit told, within xterm's 1000 x 1000.
+  pc::VirtualClock clock;
+  pc::Machine machine(clock);
+  machine.set_video_mode(0x12);
+  const host::AdapterPicture picture = host::adapter_picture(machine.video);
+  const struct {
+    host::GraphicsScreen screen;
+    host::PixelLimit limit;
+  } cases[] = {
+      {host::GraphicsScreen(GraphicsProtocol::sixel, host::ColourDepth::direct), {1000, 1000}},
+      {host::GraphicsScreen(GraphicsProtocol::sixel, host::ColourDepth::direct, {640, 400}), {640, 400}},
+  };
+  for (auto c : cases) {
+    std::string out;
+    c.screen.write_frame(picture, 120, 45, {13, 23}, out);
+    const SixelImage image = sixel_decoded(out);
+    EXPECT_GT(image.width, c.limit.width_px / 2);
+    EXPECT_LE(image.width, c.limit.width_px);
+    EXPECT_LE(image.height, c.limit.height_px);
+  }
 }
 
 // Every mode fills the same 4:3 screen: kitty is told the mode's pixels and the cells to scale them to,

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/terminal/control_sequences.h"
 #include "pc/cp866.h"
 #include "terminal_model.h"
 
@@ -996,6 +997,42 @@ struct AnswerCase {
   std::string_view shows;    // how the picture starts; "" for symbols
 };
 
+TEST(TerminalHost, InsideAMultiplexerNoStringGoesOutAndOutsideTheQuestionsAskAll) {
+  // tmux takes an APC string for the pane's title and drops a DCS; screen takes an APC for its status
+  // line and hands a DCS on to the terminal outside.
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    bool strings;
+  } cases[] = {
+      {"tmux", {{"TMUX", "/tmp/tmux-0/default,1,0"}, {"STY", std::nullopt}}, false},
+      {"screen", {{"STY", "1234.pts-0.host"}, {"TMUX", std::nullopt}}, false},
+      {"screen's TERM", {{"TERM", "screen-256color"}, {"TMUX", std::nullopt}, {"STY", std::nullopt}}, false},
+      {"tmux's TERM", {{"TERM", "tmux-256color"}, {"TMUX", std::nullopt}, {"STY", std::nullopt}}, false},
+      {"xterm", {{"TMUX", std::nullopt}, {"STY", std::nullopt}, {"COLORTERM", std::nullopt}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildOptions options;
+    options.environment = c.environment;
+    PtyChild child(red_picture_then_text, options);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("\x1b[c"));
+    const std::string questions = child.output();
+    EXPECT_EQ(questions.find("\x1b_") != std::string::npos, c.strings);
+    EXPECT_EQ(questions.find("\x1bP") != std::string::npos, c.strings);  // DECRQSS of the colour probe
+    // No title, no clipboard: OSC never goes out.
+    EXPECT_EQ(questions.find("\x1b]"), std::string::npos);
+    // The largest sixel is asked everywhere: a private CSI S, which no terminal takes for a scroll.
+    EXPECT_NE(questions.find(host::control::query_sixel_limit), std::string::npos);
+    child.send("\x1b[?62;22c");
+    child.send("p");
+    ASSERT_TRUE(child.read_until("BACK"));
+    child.send("q");
+    EXPECT_EQ(child.exit_code(), 'p');
+  }
+}
+
 TEST(TerminalHost, TheTerminalsAnswersChooseHowAPictureShows) {
   const AnswerCase cases[] = {
       {"kitty answers OK and tells its cells",
@@ -1014,11 +1051,13 @@ TEST(TerminalHost, TheTerminalsAnswersChooseHowAPictureShows) {
        host::GraphicsSetting::ask,
        "\x1b[6;20;10t\x1b[?63;1;4;22c",
        "\x1bP0;1;0q\"1;1;640;480"},
+      // 24 rows of 40 pixels would be 1280 x 960; within xterm's 1000 x 1000, 50 x 19 cells of 20 x 40,
+      // 1000 x 760, in whole sixel bands of 6 pixels: 756.
       {"the text area in pixels where the cell size is not told: 1600 x 1000 on 80 x 25",
        {},
        host::GraphicsSetting::ask,
        "\x1b[4;1000;1600t\x1b[?62;4c",
-       "\x1bP0;1;0q\"1;1;1280;960"},
+       "\x1bP0;1;0q\"1;1;1000;756"},
       {"silence but DA1", {}, host::GraphicsSetting::ask, "\x1b[?62;22c", ""},
       {"tmux answers for itself: no kitty inside it",
        {{"TMUX", "/tmp/tmux-0/default,1,0"}},
