@@ -1051,13 +1051,13 @@ TEST(TerminalHost, TheTerminalsAnswersChooseHowAPictureShows) {
        host::GraphicsSetting::ask,
        "\x1b[6;20;10t\x1b[?63;1;4;22c",
        "\x1bP0;1;0q\"1;1;640;480"},
-      // 24 rows of 40 pixels would be 1280 x 960; within xterm's 1000 x 1000, 50 x 19 cells of 20 x 40,
-      // 1000 x 760, in whole sixel bands of 6 pixels: 756.
+      // 24 rows of 40 pixels would be 1280 x 960; within xterm's 1000 x 1000, 50 x 19 cells of 20 x 40:
+      // 1000 x 760.
       {"the text area in pixels where the cell size is not told: 1600 x 1000 on 80 x 25",
        {},
        host::GraphicsSetting::ask,
        "\x1b[4;1000;1600t\x1b[?62;4c",
-       "\x1bP0;1;0q\"1;1;1000;756"},
+       "\x1bP0;1;0q\"1;1;1000;760"},
       {"silence but DA1", {}, host::GraphicsSetting::ask, "\x1b[?62;22c", ""},
       {"tmux answers for itself: no kitty inside it",
        {{"TMUX", "/tmp/tmux-0/default,1,0"}},
