@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <vector>
 
 #include "host/terminal/control_sequences.h"
-#include "host/terminal/key_decoder.h"
 #include "host/terminal/size_message.h"
 
 namespace host {
@@ -35,45 +33,6 @@ std::string window_size_request(int rows, int columns) {
          control::window_size_final;
 }
 
-// Takes the answers of the start-up round trip that the filter passes on whole out of `bytes`: DA1
-// (CSI ? Ps ; ... c), kitty's keyboard flags (CSI ? flags u) and the text area's size (CSI 8 ; rows ;
-// columns t). `found(final, parameters)` hears of each.
-template <typename Found>
-void take_round_trip_answers(std::string& bytes, Found&& found) {
-  for (std::size_t at = bytes.find(control::csi); at != std::string::npos;
-       at = bytes.find(control::csi, at)) {
-    std::size_t end = at + control::csi.size();
-    const bool private_leader = end < bytes.size() && bytes[end] == '?';
-    if (private_leader) ++end;
-    const std::size_t parameters_start = end;
-    while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) ++end;
-    if (end >= bytes.size()) return;
-    const char final = bytes[end];
-    const std::string_view parameters(bytes.data() + parameters_start, end - parameters_start);
-    const bool answer = private_leader ? final == control::device_attributes_final || final == 'u'
-                                       : final == control::window_size_final && parameters.starts_with("8;");
-    if (!answer) {
-      at = end;
-      continue;
-    }
-    found(final, parameters);
-    bytes.erase(at, end + 1 - at);
-  }
-}
-
-// The numbers of "a;b;c", as far as they are numbers.
-std::vector<int> numbers(std::string_view text) {
-  std::vector<int> values;
-  while (!text.empty()) {
-    const std::size_t semicolon = std::min(text.find(';'), text.size());
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + semicolon, value);
-    values.push_back(error == std::errc{} && end == text.data() + semicolon ? value : -1);
-    text.remove_prefix(std::min(semicolon + 1, text.size()));
-  }
-  return values;
-}
-
 }  // namespace
 
 OuterTerminal::OuterTerminal(int tty_fd, TerminalGuard& guard, TerminalCapabilities capabilities,
@@ -83,7 +42,10 @@ OuterTerminal::OuterTerminal(int tty_fd, TerminalGuard& guard, TerminalCapabilit
       capabilities_(std::move(capabilities)),
       options_(options),
       depth_(capabilities_.depth),
-      writer_(depth_) {}
+      writer_(depth_) {
+  // From the first byte on, so that an answer that comes late is never taken for keys.
+  replies_.filter_always();
+}
 
 pc::Nanos OuterTerminal::now() const {
   return std::chrono::duration_cast<pc::Nanos>(std::chrono::steady_clock::now() - start_);
@@ -155,14 +117,14 @@ OuterTerminal::Events OuterTerminal::wait(pc::Nanos until, std::span<pollfd> ext
   }
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) read_input(events);
   // Bytes held as the start of an answer that did not come whole were the user's keys after all.
-  if (replies_.holding() && now() >= last_input_ + KeyDecoder::escape_timeout)
+  if (const auto held = replies_.timeout(); held && now() >= last_input_ + *held)
     events.input += replies_.release();
   handle_signals(events);
   return events;
 }
 
 pc::Nanos OuterTerminal::poll_until(pc::Nanos until) const {
-  if (replies_.holding()) until = std::min(until, last_input_ + KeyDecoder::escape_timeout);
+  if (const auto timeout = replies_.timeout()) until = std::min(until, last_input_ + *timeout);
   return until;
 }
 
@@ -177,36 +139,32 @@ void OuterTerminal::read_input(Events& events) {
     return;
   }
   last_input_ = now();
-  std::string bytes = replies_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-  take_answers(bytes);
-  events.input += bytes;
+  events.input += replies_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  take_answers();
 }
 
-void OuterTerminal::take_answers(std::string& bytes) {
-  if (asked_ && !answered_) {
-    take_round_trip_answers(bytes, [&](char final, std::string_view parameters) {
-      if (final == control::device_attributes_final) {
-        answered_ = true;  // DA1, asked last: the answers come in the order of the questions
-        replies_.stop_expecting();
-      } else if (final == 'u') {
-        kitty_keyboard_ = true;
-      } else if (const std::vector<int> size = numbers(parameters);
-                 size.size() == 3 && size[1] > 0 && size[2] > 0) {
-        reported_rows_ = size[1];
-        reported_columns_ = size[2];
-      }
-    });
-  }
+void OuterTerminal::take_answers() {
   for (const std::string& answer : replies_.take_answers())
     if (capabilities_.ask_direct_colour && depth_ != ColourDepth::direct &&
         shows_direct_colour(answer, control::probe_red, control::probe_green, control::probe_blue)) {
       depth_ = ColourDepth::direct;
       writer_ = FrameWriter(depth_);
       font_cells_ = FontCellPainter(graphics_choice_, depth_);
-      picture_ = GraphicsScreen(graphics_choice_.protocol, depth_);
+      picture_ = GraphicsScreen(graphics_choice_.protocol, depth_,
+                                picture_limit(graphics_choice_.protocol, graphics_answers_));
     }
-  for (const TerminalAnswer& answer : replies_.take_other_answers())
+  for (const TerminalAnswer& answer : replies_.take_other_answers()) {
+    // DA1, asked last, ends the round trip: the answers come in the order of the questions. What comes
+    // after it is late, and only dropped.
+    if (answered_ || !asked_) continue;
+    if (answer.kind == TerminalAnswer::Kind::device_attributes) answered_ = true;
+    if (keyboard_flags(answer)) kitty_keyboard_ = true;
+    if (const std::optional<TextAreaSize> size = text_area_size(answer)) {
+      reported_rows_ = size->rows;
+      reported_columns_ = size->columns;
+    }
     note_graphics_answer(answer, graphics_answers_);
+  }
 }
 
 void OuterTerminal::take(Events& events) {
@@ -249,7 +207,6 @@ void OuterTerminal::ask_questions(Events& events) {
   if (capabilities_.ask_direct_colour) questions += control::query_direct_colour;
   questions += graphics_questions(capabilities_.graphics, capabilities_.parses_strings);
   questions += control::query_device_attributes;
-  replies_.expect();
   send(questions);
   // DA1, asked last, ends the round trip; what the user typed meanwhile stays for the session.
   const pc::Nanos asked_until = now() + question_timeout;
@@ -258,10 +215,11 @@ void OuterTerminal::ask_questions(Events& events) {
     timespec timeout = timeout_from(asked_until - now());
     if (ppoll(&tty, 1, &timeout, nullptr) > 0) read_input(events);
   }
-  replies_.stop_expecting();
-  events.input += replies_.release();
+  // What answers after this is late: the filter takes it out all the same.
+  answered_ = true;
   graphics_choice_ = choose_graphics(capabilities_.graphics, graphics_answers_, capabilities_.multiplexer);
-  picture_ = GraphicsScreen(graphics_choice_.protocol, depth_);
+  picture_ = GraphicsScreen(graphics_choice_.protocol, depth_,
+                            picture_limit(graphics_choice_.protocol, graphics_answers_));
   font_cells_ = FontCellPainter(graphics_choice_, depth_);
 }
 

@@ -118,7 +118,7 @@ class OuterTerminal {
 
   void take(Events& events);
   void ask_questions(Events& events);
-  void take_answers(std::string& bytes);
+  void take_answers();
   void give_back();
   void handle_signals(Events& events);
   void read_input(Events& events);

@@ -246,6 +246,31 @@ TEST(PtyHost, TheResidentRoutineDrawsOverTheExactBackground) {
   EXPECT_EQ(run.terminal().cell(5, 0).foreground, rgb(0xFFFF55));
 }
 
+TEST(PtyHost, AnswersThatComeLateAreNeverTypedIntoTheShell) {
+  // Every answer the start-up questions may get, once their time has run out (ssh over a slow link).
+  constexpr std::string_view late_answers =
+      "\x1b[4;500;800t\x1b[6;20;10t\x1bP1$r48:2::1:2:3m\x1b\\\x1b_Gi=31;OK\x1b\\"
+      "\x1b[?2;0;1000;1000S\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  for (const bool in_pieces : {false, true}) {
+    SCOPED_TRACE(in_pieces ? "a byte at a time" : "whole");
+    HostRun run;
+    ASSERT_TRUE(run.wait_for_text("$ "));
+    if (in_pieces) {
+      for (const char byte : late_answers) run.send(std::string_view(&byte, 1));
+    } else {
+      run.send(late_answers);
+    }
+    run.send("echo typ$((1+1))ed\r");
+    ASSERT_TRUE(run.wait_for_text("typ2ed"));
+    // The line the shell ran is what the user typed, and nothing else.
+    EXPECT_TRUE(run.terminal().row_ascii(1).starts_with("$ echo typ$((1+1))ed"))
+        << run.terminal().row_ascii(1);
+    EXPECT_EQ(HostRun::row_with(run.terminal(), "not found"), -1);
+    run.send("exit\r");
+    EXPECT_EQ(run.exit_code(), 0);
+  }
+}
+
 TEST(PtyHost, TheShellStartsWithTheUsersTerminalModes) {
   HostRun run(Environment{}, 80, 25, 0x08);  // erase on Ctrl-H, which raw mode would not show
   ASSERT_TRUE(run.wait_for_text("$ "));

@@ -359,6 +359,30 @@ TEST(TerminalHost, KeysTypedDuringTheQuestionsAreKeptAndAnswersAreNoKeys) {
   EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
 }
 
+// Every answer of the start-up round trip, as a terminal on a slow link sends it once the questions'
+// time has run out.
+constexpr std::string_view late_answers =
+    "\x1b[?1u\x1b[8;25;80t\x1b[4;500;800t\x1b[6;20;10t\x1bP1$r48:2::1:2:3m\x1b\\\x1b_Gi=31;OK\x1b\\"
+    "\x1b[?2;0;1000;1000S\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+
+TEST(TerminalHost, AnswersThatComeLateAreNoKeys) {
+  for (const bool in_pieces : {false, true}) {
+    SCOPED_TRACE(in_pieces ? "a byte at a time" : "whole");
+    PtyChild child(ready_then_key, 80, 25);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.read_until("\x1b[c"));
+    // No answer: the first frame comes once the questions' time is over.
+    ASSERT_TRUE(child.read_until("READY"));
+    if (in_pieces) {
+      for (const char byte : late_answers) child.send(std::string_view(&byte, 1));
+    } else {
+      child.send(late_answers);
+    }
+    child.send("w");
+    EXPECT_EQ(child.exit_code(), 'w');
+  }
+}
+
 TEST(TerminalHost, ALoneEscIsTheEscKey) {
   PtyChild child(ready_then_key, 80, 25);
   ASSERT_TRUE(started_and_ready(child));
