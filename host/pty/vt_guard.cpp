@@ -1,6 +1,7 @@
 #include "host/pty/vt_guard.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace host {
@@ -93,7 +94,7 @@ void VtGuard::feed(std::string_view bytes, Sink emit) {
       token_raw_ = false;
       token_held_ = false;
     }
-  } else if (!in_token_ && state_ != State::ignored) {
+  } else if (!in_token_ && state_ != State::ignored && state_ != State::dcs && state_ != State::dcs_escape) {
     flush(size);
   }
   input_ = {};
@@ -112,6 +113,10 @@ void VtGuard::step(unsigned char byte, std::size_t at) {
       break;
     case State::csi:
       on_csi(byte, at);
+      break;
+    case State::dcs:
+    case State::dcs_escape:
+      on_dcs(byte, at);
       break;
     case State::string:
     case State::string_escape:
@@ -194,8 +199,10 @@ void VtGuard::on_c1(unsigned char final_byte, std::size_t at) {
       state_ = State::csi;
       return;
     case 'P':  // DCS
+      start_dcs(at);
+      return;
     case ']':  // OSC
-      end_token(at + 1, final_byte == 'P' ? "\x1bP" : "\x1b]");
+      end_token(at + 1, "\x1b]");
       state_ = State::string;
       string_after_c2_ = false;
       return;
@@ -204,6 +211,7 @@ void VtGuard::on_c1(unsigned char final_byte, std::size_t at) {
     case '_':  // APC
       end_token(at + 1, {});
       state_ = State::ignored;
+      ignored_ends_at_bel_ = false;
       string_after_c2_ = false;
       return;
     default: {
@@ -263,11 +271,15 @@ void VtGuard::on_escape_final(unsigned char byte, std::size_t at) {
     state_ = State::csi;
     return;
   }
-  if (byte == 'P' || byte == ']') {
+  if (byte == 'P') {
+    start_dcs(at);
+    return;
+  }
+  if (byte == ']') {
     if (token_raw_)
       keep_token();
     else
-      end_token(at + 1, byte == 'P' ? "\x1bP" : "\x1b]");
+      end_token(at + 1, "\x1b]");
     state_ = State::string;
     string_after_c2_ = false;
     return;
@@ -280,6 +292,7 @@ void VtGuard::on_escape_final(unsigned char byte, std::size_t at) {
       case '_':  // APC
         end_token(at + 1, {});
         state_ = State::ignored;
+        ignored_ends_at_bel_ = false;
         string_after_c2_ = false;
         return;
       case '7':  // DECSC
@@ -518,7 +531,7 @@ void VtGuard::on_ignored(unsigned char byte, std::size_t at) {
     return;
   }
   const bool after_c2 = std::exchange(string_after_c2_, false);
-  if (after_c2 && byte == 0x9c) {
+  if ((after_c2 && byte == 0x9c) || (byte == bel && ignored_ends_at_bel_)) {
     span_begin_ = at + 1;
     state_ = State::ground;
   } else if (byte == esc) {
@@ -531,6 +544,90 @@ void VtGuard::on_ignored(unsigned char byte, std::size_t at) {
   } else {
     string_after_c2_ = byte == 0xc2;
   }
+}
+
+void VtGuard::start_dcs(std::size_t at) {
+  end_token(at + 1, {});  // said again when the DCS passes
+  state_ = State::dcs;
+  dcs_start_.clear();
+  string_after_c2_ = false;
+}
+
+void VtGuard::on_dcs(unsigned char byte, std::size_t at) {
+  if (is_ignored(byte)) return;
+  if (state_ == State::dcs_escape) {
+    if (byte == '\\') {
+      finish_dcs(at);
+      return;
+    }
+    if (byte < 0x20 && byte != esc && !is_cancel(byte)) {
+      emit_(input_.substr(at, 1));  // libvterm runs it inside the string
+      return;
+    }
+    // The DCS ends unanswered and the ESC begins an escape sequence, as in libvterm's parser.
+    held_.assign(1, static_cast<char>(esc));
+    in_token_ = true;
+    token_raw_ = true;
+    token_held_ = true;
+    token_start_ = at;
+    span_begin_ = at;
+    state_ = State::escape;
+    escape_intermediates_ = 0;
+    graphic_before_escape_ = 0;
+    on_escape(byte, at);
+    return;
+  }
+  if (std::exchange(string_after_c2_, false)) {
+    if (byte == 0x9c) {
+      finish_dcs(at);
+      return;
+    }
+    dcs_start_ += '\xC2';
+  }
+  if (byte == bel) {
+    finish_dcs(at);
+    return;
+  }
+  if (is_cancel(byte)) {
+    span_begin_ = at;
+    state_ = State::ground;
+    return;
+  }
+  if (byte == esc) {
+    state_ = State::dcs_escape;
+    return;
+  }
+  if (byte < 0x20) {
+    emit_(input_.substr(at, 1));
+    return;
+  }
+  if (byte == 0xc2) {
+    string_after_c2_ = true;
+    return;
+  }
+  dcs_start_ += static_cast<char>(byte);
+  if (std::string_view("$q").starts_with(dcs_start_.substr(0, 2)) && dcs_start_.size() <= 4) return;
+  if (dcs_start_.starts_with("$q")) {
+    state_ = State::ignored;  // a request longer than any libvterm answers
+    ignored_ends_at_bel_ = true;
+    return;
+  }
+  emit_("\x1bP");
+  emit_(dcs_start_);
+  span_begin_ = at + 1;
+  state_ = State::string;
+}
+
+void VtGuard::finish_dcs(std::size_t at) {
+  constexpr std::string_view answered[] = {"$qm", "$qr", "$qs", "$q q", "$q\"q"};
+  const bool request = dcs_start_.starts_with("$q");
+  if (!request || std::find(std::begin(answered), std::end(answered), dcs_start_) != std::end(answered)) {
+    emit_("\x1bP");
+    emit_(dcs_start_);
+    emit_(string_terminator);
+  }
+  span_begin_ = at + 1;
+  state_ = State::ground;
 }
 
 void VtGuard::begin_token(std::size_t at) {

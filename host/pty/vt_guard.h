@@ -24,6 +24,8 @@
 //   after a shrink a DECRC is followed by DSR 0, which libvterm ignores but ends with its cursor clamp.
 // - parser.c buffers OSC and DCS strings in a fixed buffer that it truncates itself: they pass. It knows
 //   no SOS, PM or APC (their text would show), so the guard drops those strings as ECMA-48 has them.
+// - state.c answers a DECRQSS (DCS $ q) that it does not know with a format "%.s" that takes the
+//   request's length for a string: only the five it knows (m, r, s, SP q, " q) pass.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +67,8 @@ class VtGuard {
     utf8,            // inside a multi-byte character
     escape,          // after ESC, with its intermediates
     csi,             // after CSI: leader, parameters, intermediates
+    dcs,             // the start of a DCS, held until it is known to be no DECRQSS libvterm misanswers
+    dcs_escape,      // ESC inside that start
     string,          // OSC or DCS text, passed on
     string_escape,   // ESC inside OSC or DCS
     ignored,         // SOS, PM or APC text, dropped
@@ -99,6 +103,9 @@ class VtGuard {
   std::string rebuilt_csi(unsigned char final_byte, int arguments) const;
   void on_string(unsigned char byte, std::size_t at);
   void on_ignored(unsigned char byte, std::size_t at);
+  void on_dcs(unsigned char byte, std::size_t at);
+  void start_dcs(std::size_t at);
+  void finish_dcs(std::size_t at);
   void on_c1(unsigned char final_byte, std::size_t at);
   void embedded_control(std::size_t at);
 
@@ -135,7 +142,9 @@ class VtGuard {
   std::uint32_t graphic_before_escape_ = 0;
   int escape_intermediates_ = 0;
   char escape_intermediate_ = 0;
-  bool string_after_c2_ = false;  // a C2 ends the string text so far: U+009C (ST) may follow
+  bool string_after_c2_ = false;      // a C2 ends the string text so far: U+009C (ST) may follow
+  std::string dcs_start_;             // what a held DCS says so far
+  bool ignored_ends_at_bel_ = false;  // a dropped DCS ends as libvterm ends one; SOS, PM and APC at ST
   Csi csi_{};
 };
 
