@@ -159,13 +159,10 @@ void VtGuard::on_utf8(unsigned char byte, std::size_t at) {
     on_character(at);
     return;
   }
+  // libvterm would finish the cut character after a control, even after a whole escape sequence; and
+  // for a byte that cuts it, it writes U+FFFD and that byte's character, one more than it has room for.
   state_ = State::ground;
-  if (byte < 0x20 || byte >= 0xfe || byte == del) {
-    // libvterm would finish the cut character after this byte, even after a whole escape sequence.
-    end_token(at, replacement_character);
-  } else {
-    keep_token();  // libvterm shows the cut character as U+FFFD and reads this byte afresh
-  }
+  end_token(at, replacement_character);
   step(byte, at);
 }
 

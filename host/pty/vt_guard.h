@@ -14,8 +14,9 @@
 //   cursor a column left without a bound, and a tab stop set there (HTS, TBC) writes before the tab-stop
 //   bit array. In UTF-8 mode libvterm knows C1 controls only as raw bytes (which it shows as U+FFFD), so
 //   the guard turns a UTF-8 C1 into its 7-bit ESC Fe form, as a terminal conforming to ECMA-48 acts on it.
-//   The decoder keeps a started sequence across controls, escape sequences and writes: a sequence cut
-//   by a control becomes U+FFFD, and one cut by the end of a feed waits for the next.
+//   The decoder keeps a started sequence across controls, escape sequences and writes, and for a byte
+//   that cuts one it writes two code points into state.c's buffer of one a byte (a write past its end):
+//   a cut sequence becomes U+FFFD here, and one cut by the end of a feed waits for the next.
 // - state.c's REP loops `while(col < end) col += width` over the last glyph, whose width is 0 after a
 //   zero-width character and before any: REP runs only right after a printable ASCII character (width 1
 //   in every character set libvterm has) and at most a screen's worth; after any other graphic

@@ -75,13 +75,11 @@ const Rule rules[] = {
      "\x84\x9b"
      "5C"},
     {"a_character_cut_by_a_control_is_replaced", "\xC2\x1b[m\x84", fffd + "\x1b[m\x84"},
-    {"a_character_cut_by_text_passes",
+    // libvterm's decoder would write two code points for the A and for the second lead.
+    {"a_character_cut_by_text_is_replaced",
      "\xC2"
-     "A\xE2\x94"
-     "B",
-     "\xC2"
-     "A\xE2\x94"
-     "B"},
+     "A\xE2\x94\xC3\xA9",
+     fffd + "A" + fffd + "\xC3\xA9"},
     {"a_character_cut_by_0xfe_is_replaced", "\xC2\xFE\x84", fffd + "\xFE\x84"},
     {"beyond_unicode_is_replaced", "\xF8\x88\x80\x80\x80\xF4\x90\x80\x80", fffd + fffd},
     {"unicode_passes", "\xF0\x9F\x98\x80\xE2\x94\x80\xC3\xA9", "\xF0\x9F\x98\x80\xE2\x94\x80\xC3\xA9"},
