@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "host/pty/shell_screen.h"
+#include "reference_terminal.h"
 
 namespace {
 
@@ -250,6 +252,61 @@ TEST_F(HostileOutput, RandomBytesLeaveTheCursorOnTheScreen) {
     for (char& c : bytes) c = static_cast<char>(byte(random));
     screen_->feed(bytes);
     ASSERT_NO_FATAL_FAILURE(expect_cursor_on_screen()) << "feed " << feed;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Ordinary traffic that the guard leaves alone, in pieces: the guarded screen is libvterm's own, fed bare.
+const char* const ordinary_traffic[] = {
+    // ls --color
+    "total 8\r\ndrwxr-xr-x 2 root root 4096 \x1b[0m\x1b[01;34mbin\x1b[0m\r\n-rwxr-xr-x 1 root root 12 "
+    "\x1b[01;32mrun.sh\x1b[0m\r\n\x1b[40;31;01mbroken\x1b[0m -> \x1b[40;31;01mnowhere\x1b[0m\r\n",
+    // vim: the alternate screen, a scroll region, insert and delete lines, the cursor's shape
+    "\x1b[?1049h\x1b[22;0;0t\x1b[?1h\x1b=\x1b[H\x1b[2J\x1b[1;24r\x1b[?12h\x1b[?12l\x1b[27m\x1b[23m\x1b["
+    "29m\x1b[m"
+    "\x1b[H\x1b[2J\x1b[?25l\x1b[1;1H\x1b[38;5;130m  1 \x1b[mline one\r\n\x1b[94m~                   \x1b[m"
+    "\x1b[24;63H1,1\x1b[11CAll\x1b[1;5H\x1b[?25h\x1b[2 q\x1b[1;24r\x1b[1;1H\x1b[L\x1b[M\x1b[r\x1b[3;5H\x1b[K"
+    "\x1b[?1l\x1b>\x1b[?1049l\x1b[23;0;0t",
+    // less: standout, underline, reverse search hits, the prompt at the bottom
+    "\x1b[?1049h\x1b[?1h\x1b=\rsome \x1b[1mbold\x1b[22m and "
+    "\x1b[4munder\x1b[24mlined\r\n\x1b[7mhit\x1b[27m\r\n"
+    "\x1b[K\x1b[24;1H\x1b[7m(END)\x1b[27m\x1b[K\r\x1b[K\x1b[?1l\x1b>\x1b[?1049l",
+    // a prompt with a title, 24-bit colours, wide and combining characters, tabs and REP after ASCII
+    "\x1b]0;user@host: ~\x07\x1b[38;2;255;128;0muser\x1b[m:\x1b[38:5:33m~\x1b[m$ \xe4\xb8\xad\xe6\x96\x87 "
+    "e\xcc\x81\tx\x1b[5b\x1b[3D\x1b[1P\x1b[2@\x1b[10G|",
+};
+
+TEST(VtGuard, LeavesOrdinaryTrafficAsLibvtermWouldHaveIt) {
+  for (const char* traffic : ordinary_traffic) {
+    const std::string bytes = traffic;
+    host::VtGuard guard(pc::text_columns, pc::text_rows);
+    std::vector<std::string> pieces;
+    for (std::size_t at = 0; at < bytes.size(); at += 7) pieces.push_back(bytes.substr(at, 7));
+    EXPECT_EQ(guarded(guard, pieces), bytes);
+
+    std::string error;
+    const std::unique_ptr<host::ShellScreen> screen = host::ShellScreen::create(error);
+    ASSERT_TRUE(screen) << error;
+    pty_test::ReferenceTerminal bare(pc::text_columns, pc::text_rows, true);
+    // libvterm fed bare in one piece: in several, it loses a character that a piece cuts, which the
+    // guard keeps for the next.
+    bare.feed(bytes);
+    for (const std::string& piece : pieces) screen->feed(piece);
+    screen->settle();
+    for (int row = 0; row < pc::text_rows; ++row)
+      for (int column = 0; column < pc::text_columns; ++column) {
+        const host::FrameCell& cell = screen->cell(column, row);
+        const pty_test::ShownCell expected = bare.cell(column, row);
+        if (cell.width == host::CellWidth::wide_right) continue;
+        const char32_t first = expected.text.empty() ? U'\0' : expected.text[0];
+        ASSERT_EQ(cell.text[0], first) << column << ',' << row;
+        ASSERT_EQ(cell.style.bold, expected.bold) << column << ',' << row;
+        ASSERT_EQ(cell.style.inverse, expected.reverse) << column << ',' << row;
+        ASSERT_EQ(cell.style.underline, expected.underline) << column << ',' << row;
+      }
   }
 }
 
