@@ -1,8 +1,9 @@
-// libFuzzer target for the pty host's screen: any shell output, in any pieces, runs through libvterm into
-// the mirror, while a resident routine draws over the screen memory (and flips bit 0 of special codes,
-// as antennae do) and puts its cells back; every composite goes through the frame writer. Nothing may
-// crash or read out of bounds, the cells must be those of libvterm's own screen layer, and what the
-// routine covered must come back exactly.
+// libFuzzer target for the pty host's screen: any shell output, in any pieces, runs through the guard and
+// libvterm into the mirror, while a resident routine draws over the screen memory (and flips bit 0 of special
+// codes, as antennae do) and puts its cells back; every composite goes through the frame writer. Nothing may
+// crash or read out of bounds, the cells must be those of libvterm's own screen layer (fed what a guard of
+// its own passes), and what the routine covered must come back exactly. libvterm is not instrumented:
+// .ci/run replays the corpus through this target under Valgrind as well.
 #include <vterm.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 
 #include "host/pty/screen_mirror.h"
 #include "host/pty/shell_screen.h"
+#include "host/pty/vt_guard.h"
 #include "host/terminal/frame_writer.h"
 #include "pc/machine.h"
 #include "pc/virtual_clock.h"
@@ -94,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host::ScreenMirror mirror;
   host::FrameWriter writer(host::ColourDepth::direct);
   ReferenceScreen reference;
+  host::VtGuard reference_guard(pc::text_columns, pc::text_rows);
   const std::array<std::uint8_t, 32> bits{0x18, 0x3C};
   const char32_t stand_ins[] = {U'▲', U'█'};
   machine.font.load_user_patterns(0x01, 2, 16, bits, stand_ins);
@@ -113,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     output.remove_prefix(chunk.size());
     shell->feed(chunk);
     take();
-    reference.feed(chunk);
+    reference_guard.feed(chunk, [&](std::string_view part) { reference.feed(part); });
     if (!reference.same(*shell)) __builtin_trap();
 
     // The routine's step: three cells in a row, brown over each cell's background, unless special.

@@ -156,7 +156,8 @@ ShellScreen::~ShellScreen() {
 }
 
 void ShellScreen::feed(std::string_view bytes) {
-  vterm_input_write(vterm_, bytes.data(), bytes.size());
+  guard_.feed(bytes,
+              [this](std::string_view piece) { vterm_input_write(vterm_, piece.data(), piece.size()); });
 }
 
 void ShellScreen::add_damage(int start_row, int end_row, int start_column, int end_column) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/pty/vt_guard.h"
 #include "host/terminal/frame_writer.h"
 
 struct VTerm;
@@ -82,6 +83,8 @@ class ShellScreen {
 
   friend struct ShellScreenCallbacks;  // libvterm's callbacks, which need its types
 
+  // libvterm trusts what it parses: the shell's output reaches it through the guard.
+  VtGuard guard_{pc::text_columns, pc::text_rows};
   VTerm* vterm_ = nullptr;
   VTermState* state_ = nullptr;
   std::unique_ptr<Buffer> primary_;
