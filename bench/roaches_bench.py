@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
 """roaches on the pty host, measured against tmux and a bare terminal in the same harness.
 
-Usage: bench/roaches_bench.py [path/to/roaches] [throughput|idle|interrupt|all] [idle seconds]
+Usage: bench/roaches_bench.py [path/to/roaches] [throughput|idle|interrupt|all] [idle seconds] [COLUMNSxROWS]
 
-The harness is an 80 x 25 pseudo-terminal of this script that reads everything written to it at once,
-as a fast terminal would.
+The harness is a pseudo-terminal of this script (80 x 25 unless a size is given) that reads everything
+written to it at once, as a fast terminal would.
 
 throughput  a shell `cat`s 50 MB of text (lines of 79 printable characters): the time from the start to
             the end of the run, straight in the harness, through an attached tmux client, and through
             roaches (whose shell is the `cat`); three runs of each, the best and the median.
 idle        roaches 0 with the cockroaches walking and nothing else happening: the share of one core over
-            `idle seconds` (30 by default), from /proc/PID/stat and schedstat, with PRANKS_SOUND=off and
-            with sound on through SDL_AUDIODRIVER=dummy; and the resident memory (VmRSS, VmHWM).
+            `idle seconds` (30 by default), from /proc/PID/stat and schedstat, with PRANKS_SOUND=off, with
+            sound on and whatever audio device the machine has, and with sound on through
+            SDL_AUDIODRIVER=dummy; and the resident memory (VmRSS, VmHWM).
 interrupt   with `yes` flooding the shell: the time from Ctrl-C to the settled prompt (the prompt drawn,
             then 500 ms without output), through roaches, tmux and straight.
 """
@@ -159,9 +160,10 @@ def idle(roaches, workdir, seconds):
     env = base_environment(workdir)
     configurations = {
         "sound off": dict(env, SHELL="/bin/sh"),
+        "sound on": dict(env, SHELL="/bin/sh", PRANKS_SOUND="on"),
         "sound on, SDL_AUDIODRIVER=dummy": dict(env, SHELL="/bin/sh", PRANKS_SOUND="on", SDL_AUDIODRIVER="dummy"),
     }
-    print(f"idle: roaches 0, cockroaches walking, nothing else, over {seconds:.0f} s")
+    print(f"idle: roaches 0 in {COLUMNS} x {ROWS}, cockroaches walking, nothing else, over {seconds:.0f} s")
     for name, environment in configurations.items():
         pid, fd = start([roaches, "0"], environment)
         read_for(fd, 6.0)  # the banner, the prompt, the cockroaches out after at most 63 ticks
@@ -212,7 +214,7 @@ def interrupt(roaches, workdir):
                  str(ROWS), "/bin/sh"],
         "straight": ["/bin/sh"],
     }
-    print("interrupt: `yes` for 2 s, then Ctrl-C; the time to the settled prompt")
+    print(f"interrupt: `yes` for 2 s in {COLUMNS} x {ROWS}, then Ctrl-C; the time to the settled prompt")
     for name, argv in ways.items():
         times = []
         for _ in range(RUNS):
@@ -236,6 +238,9 @@ def main():
     roaches = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release/main/roaches")
     what = sys.argv[2] if len(sys.argv) > 2 else "all"
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30.0
+    if len(sys.argv) > 4:
+        global COLUMNS, ROWS
+        COLUMNS, ROWS = (int(n) for n in sys.argv[4].split("x"))
     if shutil.which("tmux") is None:
         print("tmux is needed for the side-by-side figures", file=sys.stderr)
         return 2
