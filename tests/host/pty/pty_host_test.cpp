@@ -271,6 +271,29 @@ TEST(PtyHost, AnswersThatComeLateAreNeverTypedIntoTheShell) {
   }
 }
 
+TEST(PtyHost, NothingTheShellPrintsEndsTheRunOrStopsIt) {
+  const struct {
+    const char* name;
+    const char* command;  // for /bin/sh's printf
+  } outputs[] = {
+      {"17 parameters", "printf '\\033[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;4702111234474983745m'"},
+      {"a plausible SGR of 17", "printf '\\033[38;2;1;2;3;48;2;4;5;6;1;3;4;5;7;9;53m'"},
+      {"a C1 character, then a tab stop", "printf '\\302\\204\\033H\\302\\204\\302\\204\\033[3g'"},
+      {"REP after a zero-width space", "printf '\\342\\200\\213\\033[b'"},
+      {"REP of a huge count", "printf 'x\\033[999999999b'"},
+  };
+  for (const auto& output : outputs) {
+    SCOPED_TRACE(output.name);
+    HostRun run;
+    ASSERT_TRUE(run.wait_for_text("$ "));
+    run.send(std::string(output.command) + "; printf '\\033[0m\\n'; echo al$((2+3))ive\r");
+    EXPECT_TRUE(run.wait_for_text("al5ive"));
+    run.send("exit 9\r");
+    EXPECT_EQ(run.exit_code(), 9);
+    EXPECT_TRUE(run.settings_as_before());
+  }
+}
+
 TEST(PtyHost, TheShellStartsWithTheUsersTerminalModes) {
   HostRun run(Environment{}, 80, 25, 0x08);  // erase on Ctrl-H, which raw mode would not show
   ASSERT_TRUE(run.wait_for_text("$ "));
