@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "host/terminal/control_sequences.h"
+
 namespace host {
 
 namespace {
@@ -191,14 +193,16 @@ void ShellScreen::resize(int columns, int rows) {
   if (!smaller) return;
   // libvterm 0.1 keeps the scroll region's top and the saved cursor (DECSC's, or the main screen's
   // under the alternate one) where a smaller screen no longer reaches, and would then write outside its
-  // memory. As xterm does on a resize, the region becomes the whole screen (DECSTBM, which homes the
-  // cursor); the cursor goes back (CUP) and is saved there (DECSC).
+  // memory. As xterm does on a resize, the region becomes the whole screen (DECSTBM without parameters,
+  // which homes the cursor); the cursor goes back (CUP) and is saved there (DECSC).
   VTermPos cursor{};
   vterm_state_get_cursorpos(state_, &cursor);
-  const std::string fix = "\x1b[r\x1b[" + std::to_string(cursor.row + 1) + ';' +
-                          std::to_string(cursor.col + 1) +
-                          "H\x1b"
-                          "7";
+  std::string fix(control::csi);
+  fix += 'r';
+  fix += control::csi;
+  fix += std::to_string(cursor.row + 1) + ';' + std::to_string(cursor.col + 1);
+  fix += control::cursor_position_final;
+  fix += control::save_cursor;
   vterm_input_write(vterm_, fix.data(), fix.size());
 }
 
