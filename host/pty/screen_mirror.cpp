@@ -133,8 +133,7 @@ std::string text_screen_bytes(const pc::TextScreen& screen, const pc::Font& font
   return out;
 }
 
-ScreenMirror::ScreenMirror(int columns, int rows)
-    : exact_(columns, rows), previous_exact_(static_cast<std::size_t>(pc::text_columns) * pc::text_rows) {
+ScreenMirror::ScreenMirror() : previous_exact_(static_cast<std::size_t>(pc::text_columns) * pc::text_rows) {
   mirrored_.fill({blank_word, blank_word});
 }
 

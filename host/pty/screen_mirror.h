@@ -36,7 +36,8 @@ class ShellScreen;
 
 class ScreenMirror {
  public:
-  explicit ScreenMirror(int columns = pc::text_columns, int rows = pc::text_rows);
+  // For a shell's screen of 80 x 25 until resize() says otherwise.
+  ScreenMirror();
 
   // The shell's screen has a new size. The cells kept stay where they were; a cell of the text screen
   // that the shell's screen no longer reaches is blanked in `memory`, and shows nowhere.
