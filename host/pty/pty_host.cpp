@@ -40,9 +40,10 @@ int PtyHost::run(const Program& program) {
   if (tcgetattr(tty->fd(), &user_modes) != 0)
     return fail(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
 
-  const std::unique_ptr<ShellScreen> screen = ShellScreen::create(error);
+  const std::unique_ptr<ShellScreen> screen = ShellScreen::create(pc::text_columns, pc::text_rows, error);
   if (!screen) return fail(error);
-  const std::unique_ptr<ShellProcess> shell = ShellProcess::start(user_shell(), user_modes, error);
+  const std::unique_ptr<ShellProcess> shell =
+      ShellProcess::start(user_shell(), user_modes, screen->columns(), screen->rows(), error);
   if (!shell) return fail(error);
 
   TerminalGuard guard(tty->fd());

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "host/pty/shell_screen.h"
 #include "host/terminal/control_sequences.h"
 #include "pc/attribute.h"
 #include "pc/cp866.h"
@@ -59,14 +60,26 @@ int vga_colour(const CellColour& colour, int fallback, int count, bool bold) {
   return nearest_vga(colour.rgb, count);
 }
 
-bool is_wide_pair(const Frame& frame, int column, int row) {
-  return frame.at(column, row).width == CellWidth::wide_left && column + 1 < pc::text_columns &&
-         frame.at(column + 1, row).width == CellWidth::wide_right;
-}
-
+// A cell of the text screen, row by row.
 std::size_t index(int column, int row) {
   return static_cast<std::size_t>(row * pc::text_columns + column);
 }
+
+bool in_text_screen(int column, int row) {
+  return column >= 0 && row >= 0 && column < pc::text_columns && row < pc::text_rows;
+}
+
+// What shows of a half of a wide character that stands without its other half: the character's colours.
+FrameCell blank_of(const CellStyle& style) {
+  FrameCell blank;
+  blank.style.foreground = style.foreground;
+  blank.style.background = style.background;
+  blank.style.inverse = style.inverse;
+  return blank;
+}
+
+// A blank in the terminal's own colours, as memory_cell() writes it.
+constexpr pc::Cell blank_word{' ', 0x07};
 
 }  // namespace
 
@@ -89,12 +102,12 @@ pc::Cell memory_cell(const FrameCell& exact) {
   return cell;
 }
 
-std::string text_screen_bytes(const pc::TextScreen& screen, const pc::Font& font) {
+std::string text_screen_bytes(const pc::TextScreen& screen, const pc::Font& font, int columns, int rows) {
   const pc::Cell blank{' ', 0x07};
-  const int last_row = std::min<int>(screen.cursor_row, pc::text_rows - 1);
+  const int last_row = std::min({static_cast<int>(screen.cursor_row), pc::text_rows - 1, rows - 1});
   std::string out;
   for (int row = 0; row <= last_row; ++row) {
-    int end = pc::text_columns;
+    int end = std::min(pc::text_columns, columns);
     while (end > 0 && screen.cell(end - 1, row) == blank) --end;
     if (row > 0) out += "\r\n";
     std::optional<CellStyle> style;
@@ -116,24 +129,62 @@ std::string text_screen_bytes(const pc::TextScreen& screen, const pc::Font& font
   // CUP to the cursor, where the shell's first output goes on.
   out += control::csi;
   out += std::to_string(last_row + 1) + ';' +
-         std::to_string(std::min<int>(screen.cursor_column, pc::text_columns - 1) + 1) +
+         std::to_string(
+             std::min({static_cast<int>(screen.cursor_column), pc::text_columns - 1, columns - 1}) + 1) +
          control::cursor_position_final;
   return out;
 }
 
-ScreenMirror::ScreenMirror() {
-  mirrored_.fill(memory_cell(FrameCell{}));
+ScreenMirror::ScreenMirror() : previous_exact_(static_cast<std::size_t>(pc::text_columns) * pc::text_rows) {
+  mirrored_.fill({blank_word, blank_word});
+}
+
+void ScreenMirror::resize(int columns, int rows, pc::TextScreen& memory) {
+  if (columns == exact_.columns() && rows == exact_.rows()) return;
+  Frame resized(columns, rows);
+  for (int row = 0; row < std::min(rows, exact_.rows()); ++row)
+    for (int column = 0; column < std::min(columns, exact_.columns()); ++column)
+      resized.at(column, row) = exact_.at(column, row);
+  exact_ = std::move(resized);
+  for (int row = 0; row < pc::text_rows; ++row)
+    for (int column = 0; column < pc::text_columns; ++column) {
+      if (column < exact_.columns() && row < exact_.rows()) continue;
+      // As a cell of the shell's that nothing was written to, so that it matches once it comes back.
+      mirrored_[index(column, row)] = {blank_word, blank_word};
+      previous_exact_[index(column, row)] = {};
+      memory.set_cell(column, row, blank_word);
+    }
 }
 
 void ScreenMirror::set(int column, int row, const FrameCell& exact, pc::TextScreen& memory) {
-  exact_.at(column, row) = exact;
-  const pc::Cell cell = memory_cell(exact);
-  mirrored_[index(column, row)] = cell;
-  memory.set_cell(column, row, cell);
+  if (column < 0 || row < 0 || column >= exact_.columns() || row >= exact_.rows()) return;
+  FrameCell& current = exact_.at(column, row);
+  if (current == exact) return;
+  if (in_text_screen(column, row)) {
+    Mirrored& mirrored = mirrored_[index(column, row)];
+    previous_exact_[index(column, row)] = current;
+    mirrored.previous = mirrored.current;
+    mirrored.current = memory_cell(exact);
+    memory.set_cell(column, row, mirrored.current);
+  }
+  current = exact;
+}
+
+void ScreenMirror::update(ShellScreen& shell, pc::TextScreen& memory) {
+  resize(shell.columns(), shell.rows(), memory);
+  shell.take_changes([&](int column, int row, const FrameCell& cell) { set(column, row, cell, memory); });
+}
+
+ScreenMirror::Shown ScreenMirror::shown(const pc::TextScreen& memory, int column, int row) const {
+  const pc::Cell word = memory.cell(column, row);
+  const Mirrored& mirrored = mirrored_[index(column, row)];
+  if (word == mirrored.current) return Shown::current;
+  return word == mirrored.previous ? Shown::previous : Shown::routine;
 }
 
 bool ScreenMirror::drawn(const pc::TextScreen& memory, int column, int row) const {
-  return memory.cell(column, row) != mirrored_[index(column, row)];
+  return in_text_screen(column, row) && column < exact_.columns() && row < exact_.rows() &&
+         shown(memory, column, row) == Shown::routine;
 }
 
 FrameCell ScreenMirror::routine_cell(const pc::TextScreen& memory, const pc::Font& font, int column, int row,
@@ -154,32 +205,49 @@ FrameCell ScreenMirror::routine_cell(const pc::TextScreen& memory, const pc::Fon
 }
 
 Frame ScreenMirror::compose(const pc::TextScreen& memory, const pc::Font& font) const {
-  Frame frame;
-  for (int row = 0; row < pc::text_rows; ++row) {
-    for (int column = 0; column < pc::text_columns; ++column) {
-      if (is_wide_pair(exact_, column, row)) {
-        const bool left = drawn(memory, column, row);
-        const bool right = drawn(memory, column + 1, row);
-        if (!left && !right) {
-          frame.at(column, row) = exact_.at(column, row);
-          frame.at(column + 1, row) = exact_.at(column + 1, row);
-        } else {
-          // Both halves take the colours of the character, which its left half holds.
-          const CellStyle& under = exact_.at(column, row).style;
-          FrameCell blank;  // the half the routine left shows the character's background only
-          blank.style.foreground = under.foreground;
-          blank.style.background = under.background;
-          blank.style.inverse = under.inverse;
-          for (const int half : {column, column + 1})
-            frame.at(half, row) =
-                drawn(memory, half, row) ? routine_cell(memory, font, half, row, under) : blank;
-        }
-        ++column;
+  Frame frame = exact_;
+  const int columns = std::min(exact_.columns(), pc::text_columns);
+  const int rows = std::min(exact_.rows(), pc::text_rows);
+  for (int row = 0; row < rows; ++row) {
+    std::array<Shown, pc::text_columns> shown_row{};
+    bool all_current = true;
+    for (int column = 0; column < columns; ++column) {
+      shown_row[static_cast<std::size_t>(column)] = shown(memory, column, row);
+      all_current = all_current && shown_row[static_cast<std::size_t>(column)] == Shown::current;
+    }
+    if (all_current) continue;
+    // The cell of `version` at `column`; nothing where that version has none (the previous cells beyond
+    // the text screen).
+    const auto version_cell = [&](Shown version, int column) -> const FrameCell* {
+      if (column < 0) return nullptr;
+      if (version == Shown::current) return column < exact_.columns() ? &exact_.at(column, row) : nullptr;
+      return column < columns ? &previous_exact_[index(column, row)] : nullptr;
+    };
+    const auto shown_at = [&](int column) {
+      return column < columns ? shown_row[static_cast<std::size_t>(column)] : Shown::current;
+    };
+    for (int column = 0; column < columns; ++column) {
+      const Shown version = shown_row[static_cast<std::size_t>(column)];
+      if (version == Shown::routine) {
+        frame.at(column, row) = routine_cell(memory, font, column, row, exact_.at(column, row).style);
         continue;
       }
-      const FrameCell& exact = exact_.at(column, row);
-      frame.at(column, row) =
-          drawn(memory, column, row) ? routine_cell(memory, font, column, row, exact.style) : exact;
+      const FrameCell& cell = *version_cell(version, column);
+      // A half of a wide character shows only beside its other half of the same time.
+      bool whole = true;
+      if (cell.width != CellWidth::single) {
+        const bool left = cell.width == CellWidth::wide_left;
+        const int other = left ? column + 1 : column - 1;
+        const FrameCell* partner = version_cell(version, other);
+        if (partner == nullptr)
+          whole = version == Shown::current || other < 0;  // the shell's own lone half stays as it is
+        else if (partner->width == (left ? CellWidth::wide_right : CellWidth::wide_left))
+          whole = shown_at(other) == version;
+      }
+      if (!whole)
+        frame.at(column, row) = blank_of(cell.style);
+      else if (version == Shown::previous)
+        frame.at(column, row) = cell;
     }
   }
   return frame;

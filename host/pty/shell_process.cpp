@@ -9,14 +9,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
-
-#include "pc/text_screen.h"
 
 extern char** environ;
 
@@ -37,6 +37,14 @@ std::vector<std::string> shell_environment() {
   variables.emplace_back("TERM=xterm-256color");
   variables.emplace_back("COLORTERM=truecolor");
   return variables;
+}
+
+// A window size of `columns` x `rows`, each limited to what the kernel's record holds; no pixels, since
+// the shell's cells are not the outer terminal's pixels.
+winsize window_size(int columns, int rows) {
+  constexpr int largest = std::numeric_limits<unsigned short>::max();
+  return {static_cast<unsigned short>(std::clamp(rows, 1, largest)),
+          static_cast<unsigned short>(std::clamp(columns, 1, largest)), 0, 0};
 }
 
 // The signals whose handling a new program must not inherit from us.
@@ -72,8 +80,8 @@ std::string user_shell() {
   return "/bin/sh";
 }
 
-std::unique_ptr<ShellProcess> ShellProcess::start(const std::string& shell, const termios& modes,
-                                                  std::string& error) {
+std::unique_ptr<ShellProcess> ShellProcess::start(const std::string& shell, const termios& modes, int columns,
+                                                  int rows, std::string& error) {
   if (access(shell.c_str(), X_OK) != 0) {
     error = "cannot run the shell " + shell + ": " + std::strerror(errno);
     return nullptr;
@@ -81,8 +89,7 @@ std::unique_ptr<ShellProcess> ShellProcess::start(const std::string& shell, cons
   int master = -1;
   int slave = -1;
   termios shell_modes = modes;
-  winsize size{static_cast<unsigned short>(pc::text_rows), static_cast<unsigned short>(pc::text_columns), 0,
-               0};
+  winsize size = window_size(columns, rows);
   if (openpty(&master, &slave, nullptr, &shell_modes, &size) != 0) {
     error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
     return nullptr;
@@ -160,6 +167,11 @@ std::optional<int> ShellProcess::exit_status() {
     status_ = 128 + SIGHUP;  // someone else reaped it: nothing more to learn
   }
   return status_;
+}
+
+void ShellProcess::resize(int columns, int rows) {
+  const winsize size = window_size(columns, rows);
+  ioctl(master_, TIOCSWINSZ, &size);
 }
 
 void ShellProcess::signal(int signal_number) {

@@ -1,5 +1,5 @@
-// The user's shell on a pseudo-terminal of 80 x 25 of its own: a new session whose controlling terminal
-// is the pseudo-terminal, so that its job control works as in any terminal.
+// The user's shell on a pseudo-terminal of its own, of the size it is given: a new session whose controlling
+// terminal is the pseudo-terminal, so that its job control works as in any terminal.
 #pragma once
 
 #include <sys/types.h>
@@ -18,9 +18,9 @@ std::string user_shell();
 class ShellProcess {
  public:
   // Starts `shell` with TERM=xterm-256color and COLORTERM=truecolor, the terminal modes `modes` and
-  // 80 x 25 cells; nothing, with a message in `error` naming what failed, when it cannot.
-  static std::unique_ptr<ShellProcess> start(const std::string& shell, const termios& modes,
-                                             std::string& error);
+  // `columns` x `rows` cells; nothing, with a message in `error` naming what failed, when it cannot.
+  static std::unique_ptr<ShellProcess> start(const std::string& shell, const termios& modes, int columns,
+                                             int rows, std::string& error);
   // A shell that still runs gets SIGHUP, as from a terminal that hangs up, and is waited for.
   ~ShellProcess();
   ShellProcess(const ShellProcess&) = delete;
@@ -38,6 +38,8 @@ class ShellProcess {
   // Whether `typed` holds a character on which the pseudo-terminal's modes (as its programs set them
   // now) send a signal and flush its input: ISIG on, NOFLSH off, and VINTR, VQUIT or VSUSP among them.
   bool flushes_input_on(std::string_view typed) const;
+  // The pseudo-terminal's new size; the kernel tells its foreground job with SIGWINCH where it changed.
+  void resize(int columns, int rows);
 
  private:
   ShellProcess(int master, pid_t pid) : master_(master), pid_(pid) {}

@@ -1,16 +1,18 @@
 // The shell's screen: libvterm's parser and state layer run what the shell writes, and the cells are
-// kept here, 80 x 25 of exact Unicode text and colours, with the cursor and the replies (device
-// attributes, cursor reports) that the shell's programs asked for. The cells follow libvterm's own
-// screen layer, except that a scroll moves rows by reference instead of copying every cell, which is
-// where that layer spends half its time under a flood.
+// kept here, exact Unicode text and colours at the size of the shell's terminal, with the cursor and the
+// replies (device attributes, cursor reports) that the shell's programs asked for. The cells follow
+// libvterm's own screen layer, on a resize too, except that a scroll moves rows by reference instead of
+// copying every cell, which is where that layer spends half its time under a flood.
 #pragma once
 
 #include <array>
-#include <bitset>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/pty/vt_guard.h"
 #include "host/terminal/frame_writer.h"
@@ -22,8 +24,13 @@ namespace host {
 
 class ShellScreen {
  public:
-  // Nothing, with a message in `error`, when libvterm cannot make a terminal.
-  static std::unique_ptr<ShellScreen> create(std::string& error);
+  // The largest screen kept: a size beyond it (a terminal's report of 65535 columns) is taken as this.
+  static constexpr int max_columns = 1024;
+  static constexpr int max_rows = 512;
+
+  // A screen of `columns` x `rows`, each limited to 1 ... the largest; nothing, with a message in
+  // `error`, when libvterm cannot make a terminal.
+  static std::unique_ptr<ShellScreen> create(int columns, int rows, std::string& error);
   ~ShellScreen();
   ShellScreen(const ShellScreen&) = delete;
   ShellScreen& operator=(const ShellScreen&) = delete;
@@ -32,18 +39,28 @@ class ShellScreen {
   void feed(std::string_view bytes);
   // Brings the cells up to date with what the feeds since the last call did.
   void settle();
+  // The terminal's new size, limited as in create(): libvterm keeps the top-left cells (on the main
+  // screen it first scrolls up lines that the cursor or text below the new bottom would lose), and the
+  // cells that come new are blank in the current colours. A smaller screen loses its scroll region and
+  // its saved cursor, which becomes the current one.
+  void resize(int columns, int rows);
 
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
   // As of the last settle() or take_changes().
   const FrameCell& cell(int column, int row) const { return cells_.at(column, row); }
-  // Calls `changed(column, row, cell)` for every cell that changed since the last call, in row order.
+  // Calls `changed(column, row, cell)` for every cell that changed since the last call, in row order;
+  // after a resize, every cell that differs from what stood there before, and every new cell.
   template <typename Changed>
   void take_changes(Changed&& changed) {
     settle();
-    if (changes_.none()) return;
-    for (int row = 0; row < pc::text_rows; ++row)
-      for (int column = 0; column < pc::text_columns; ++column)
-        if (changes_[index(column, row)]) changed(column, row, cells_.at(column, row));
-    changes_.reset();
+    if (!changed_any_) return;
+    for (std::size_t word = 0; word < changes_.size(); ++word)
+      for (std::uint64_t bits = std::exchange(changes_[word], 0); bits != 0; bits &= bits - 1) {
+        const auto at = static_cast<int>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        changed(at % columns_, at / columns_, cells_.at(at % columns_, at / columns_));
+      }
+    changed_any_ = false;
   }
 
   // The bytes the terminal answers with, for the shell; emptied by the call.
@@ -62,24 +79,32 @@ class ShellScreen {
     CellStyle pen{};
     bool protected_cell = false;
   };
-  using Row = std::array<StoredCell, pc::text_columns>;
   struct Buffer {
-    std::array<Row, pc::text_rows> rows{};
-    std::array<std::uint8_t, pc::text_rows> order{};  // screen row -> row of `rows`
+    std::vector<StoredCell> cells;  // rows of `columns_` cells
+    std::vector<int> order;         // screen row -> row of `cells`
   };
 
   ShellScreen() = default;
-  static std::size_t index(int column, int row) {
-    return static_cast<std::size_t>(row * pc::text_columns + column);
+  std::size_t index(int column, int row) const { return static_cast<std::size_t>(row * columns_ + column); }
+  StoredCell* row_cells(Buffer& buffer, int row) const {
+    return buffer.cells.data() + static_cast<std::size_t>(buffer.order[static_cast<std::size_t>(row)]) *
+                                     static_cast<std::size_t>(columns_);
   }
-  StoredCell& stored(int column, int row) { return buffer_->rows[buffer_->order[row]][column]; }
-  const StoredCell& stored(int column, int row) const { return buffer_->rows[buffer_->order[row]][column]; }
+  StoredCell& stored(int column, int row) { return row_cells(*buffer_, row)[column]; }
+  const StoredCell& stored(int column, int row) const { return row_cells(*buffer_, row)[column]; }
+  Buffer blank_buffer(int columns, int rows) const;
+  void mark_changed(std::size_t at) {
+    changes_[at / 64] |= std::uint64_t{1} << (at % 64);
+    changed_any_ = true;
+  }
   FrameCell frame_cell(int column, int row) const;
   void add_damage(int start_row, int end_row, int start_column, int end_column);
   void put_glyph(const std::uint32_t* characters, int width, bool protected_cell, int column, int row);
   void erase(int start_row, int end_row, int start_column, int end_column, bool selective);
   void move_cells(int dest_row, int dest_column, int src_row, int src_column, int rows, int columns);
   bool scroll_rows(int start_row, int end_row, int downward);
+  // For libvterm's resize: returns how many rows the main screen scrolled up.
+  int resize_buffers(int columns, int rows);
 
   friend struct ShellScreenCallbacks;  // libvterm's callbacks, which need its types
 
@@ -87,6 +112,8 @@ class ShellScreen {
   VtGuard guard_{pc::text_columns, pc::text_rows};
   VTerm* vterm_ = nullptr;
   VTermState* state_ = nullptr;
+  int columns_ = pc::text_columns;
+  int rows_ = pc::text_rows;
   std::unique_ptr<Buffer> primary_;
   std::unique_ptr<Buffer> alternate_;
   Buffer* buffer_ = nullptr;
@@ -94,7 +121,8 @@ class ShellScreen {
   bool reverse_screen_ = false;  // DECSCNM
 
   Frame cells_{};
-  std::bitset<static_cast<std::size_t>(pc::text_columns) * pc::text_rows> changes_;
+  std::vector<std::uint64_t> changes_;  // a bit a cell, in the order of cells_
+  bool changed_any_ = false;
   struct Damage {
     int start_row = 0;  // empty while start_row >= end_row
     int end_row = 0;

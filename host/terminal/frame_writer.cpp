@@ -43,7 +43,7 @@ std::string horizontal(int from, int to) {
 }
 
 // The vertical move from row `from` to `to`, keeping the column. LF moves down without a carriage
-// return because raw mode has turned output processing off, and never scrolls since rows 1-25 fit.
+// return because raw mode has turned output processing off, and never scrolls since the frame fits.
 std::string vertical(int from, int to) {
   if (from == to) return {};
   if (to > from) {
@@ -77,7 +77,7 @@ void append_text(std::string& out, const FrameCell& cell) {
 int span(const Frame& frame, int column, int row) {
   const CellWidth width = frame.at(column, row).width;
   if (width == CellWidth::wide_left)
-    return column + 1 < pc::text_columns && frame.at(column + 1, row).width == CellWidth::wide_right ? 2 : 1;
+    return column + 1 < frame.columns() && frame.at(column + 1, row).width == CellWidth::wide_right ? 2 : 1;
   if (width == CellWidth::wide_right)
     return column > 0 && frame.at(column - 1, row).width == CellWidth::wide_left ? 0 : 1;
   return 1;
@@ -94,10 +94,10 @@ void add_switch(std::string& parameters, bool from, bool to, std::string_view on
 }
 
 int clamped_column(const Frame& frame) {
-  return std::clamp(frame.cursor_column, 0, pc::text_columns - 1);
+  return std::clamp(frame.cursor_column, 0, frame.columns() - 1);
 }
 int clamped_row(const Frame& frame) {
-  return std::clamp(frame.cursor_row, 0, pc::text_rows - 1);
+  return std::clamp(frame.cursor_row, 0, frame.rows() - 1);
 }
 
 // The monochrome adapter's attribute: no colours, only its renditions. Returns false for an attribute
@@ -118,6 +118,11 @@ bool monochrome_style(pc::Attribute attribute, CellStyle& style) {
 }
 
 }  // namespace
+
+Frame::Frame(int columns, int rows)
+    : columns_(std::max(columns, 1)),
+      rows_(std::max(rows, 1)),
+      cells_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {}
 
 FrameCell text_cell(pc::Cell cell, std::uint8_t video_mode, const pc::Font* font) {
   FrameCell out;
@@ -173,7 +178,7 @@ void FrameWriter::invalidate() {
 }
 
 bool FrameWriter::differs(const Frame& frame) const {
-  if (!known_ || frame.cells != last_.cells) return true;
+  if (!known_ || !frame.same_cells(last_)) return true;
   if (frame.cursor_visible != last_.cursor_visible) return true;
   return frame.cursor_visible &&
          (clamped_column(frame) != clamped_column(last_) || clamped_row(frame) != clamped_row(last_));
@@ -264,12 +269,12 @@ void FrameWriter::write_cell(const Frame& frame, int column, int row, std::strin
   else
     append_text(out, cell);
   // After the last column terminals disagree on where the cursor stands (the pending wrap).
-  column_ = column + columns < pc::text_columns ? column + columns : -1;
+  column_ = column + columns < frame.columns() ? column + columns : -1;
 }
 
 void FrameWriter::write_cells(const Frame& frame, bool full, std::string& out) {
-  for (int row = 0; row < pc::text_rows; ++row) {
-    for (int column = 0; column < pc::text_columns; ++column) {
+  for (int row = 0; row < frame.rows(); ++row) {
+    for (int column = 0; column < frame.columns(); ++column) {
       const int columns = span(frame, column, row);
       if (columns == 0) continue;  // drawn with its left half
       // A cell also changes where its span does: the terminal wiped a wide character it overwrote.
@@ -293,8 +298,9 @@ void FrameWriter::place_cursor(const Frame& frame, std::string& out) {
 void FrameWriter::write_frame(const Frame& frame, std::string& out) {
   if (!differs(frame)) return;
   out += begin_synchronized;
-  const bool full = !known_;
-  if (full || frame.cells != last_.cells) {
+  // Terminals reflow or clip their contents when resized: a frame of a new size is drawn whole.
+  const bool full = !known_ || frame.columns() != last_.columns() || frame.rows() != last_.rows();
+  if (full || !frame.same_cells(last_)) {
     show_cursor(false, out);
     if (full) clear_screen(out);
     write_cells(frame, full, out);
@@ -308,8 +314,8 @@ void FrameWriter::write_frame(const Frame& frame, std::string& out) {
 void FrameWriter::write_farewell(int row, std::string& out) {
   out += "\x1b[0m";
   style_ = CellStyle{};
-  // To the machine's row, then LF: below row 25 of a 25-row terminal LF scrolls, as DOS would.
-  move_to(0, std::clamp(row, 0, pc::text_rows - 1), out);
+  // To the row, then LF: below the last row of a terminal of the frame's height LF scrolls, as DOS would.
+  move_to(0, std::clamp(row, 0, last_.rows() - 1), out);
   out += '\n';
   row_ = -1;
   column_ = -1;

@@ -1,5 +1,5 @@
-// A screen of 80 x 25 exact cells as terminal output. The last frame is kept, so that a frame writes only
-// the cells that changed, sets the style only where it changes and moves the cursor by the shortest
+// A screen of exact cells, of any size, as terminal output. The last frame is kept, so that a frame writes
+// only the cells that changed, sets the style only where it changes and moves the cursor by the shortest
 // sequence; each frame is bracketed by synchronized output (DEC private mode 2026) and drawn with the
 // cursor hidden (DECTCEM), which is then shown where the frame's cursor is, if that is visible.
 //
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/terminal/colours.h"
 #include "pc/font.h"
@@ -45,19 +46,32 @@ struct FrameCell {
   friend bool operator==(const FrameCell&, const FrameCell&) = default;
 };
 
-struct Frame {
-  std::array<FrameCell, static_cast<std::size_t>(pc::text_columns) * pc::text_rows> cells{};
+// The cells of a screen, row by row, with its cursor. By default the size of the PC's text screen; a
+// shell's screen has the size of its terminal.
+class Frame {
+ public:
+  Frame() = default;
+  // At least one cell each way.
+  Frame(int columns, int rows);
+
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+  FrameCell& at(int column, int row) { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
+  const FrameCell& at(int column, int row) const {
+    return cells_[static_cast<std::size_t>(row * columns_ + column)];
+  }
+  // The same size and cells, whatever the cursor.
+  bool same_cells(const Frame& other) const { return columns_ == other.columns_ && cells_ == other.cells_; }
+
   bool cursor_visible = false;
   int cursor_column = 0;  // 0-based; clamped to the screen when drawn
   int cursor_row = 0;
-
-  FrameCell& at(int column, int row) {
-    return cells[static_cast<std::size_t>(row * pc::text_columns + column)];
-  }
-  const FrameCell& at(int column, int row) const {
-    return cells[static_cast<std::size_t>(row * pc::text_columns + column)];
-  }
   friend bool operator==(const Frame&, const Frame&) = default;
+
+ private:
+  int columns_ = pc::text_columns;
+  int rows_ = pc::text_rows;
+  std::vector<FrameCell> cells_ = std::vector<FrameCell>(static_cast<std::size_t>(columns_) * rows_);
 };
 
 // One cell of the text screen in video mode `video_mode`: the code page 866 character (or the stand-in
@@ -75,9 +89,9 @@ class FrameWriter {
  public:
   explicit FrameWriter(ColourDepth depth);
 
-  // Appends the bytes that bring the terminal from the last frame to `frame`; nothing when neither a
-  // cell nor the cursor changed. A frame after invalidate() (and the first) clears the terminal's
-  // screen and writes every cell.
+  // Appends the bytes that bring the terminal from the last frame to `frame`, which must fit the
+  // terminal; nothing when neither a cell nor the cursor changed. A frame after invalidate() (and the
+  // first), or of another size than the last, clears the terminal's screen and writes every cell.
   void write_frame(const Frame& frame, std::string& out);
   // Whether write_frame would write anything.
   bool differs(const Frame& frame) const;
@@ -95,8 +109,8 @@ class FrameWriter {
   // The terminal's screen is unknown (first frame, after a suspend, after a message in its place).
   void invalidate();
 
-  // Puts the terminal's cursor on column 1 of the row below `row` (0-based), with default colours
-  // and the cursor shown, as a DOS prompt would follow the program.
+  // Puts the terminal's cursor on column 1 of the row below `row` (0-based, within the last frame),
+  // with default colours and the cursor shown, as a DOS prompt would follow the program.
   void write_farewell(int row, std::string& out);
 
  private:

@@ -1,9 +1,10 @@
 // The frame writer's exact cells on a reference terminal (libvterm): what it writes must show every
-// cell's text, width, colours and renditions as the frame holds them, frame after frame.
+// cell's text, width, colours and renditions as the frame holds them, frame after frame, at any size.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include "host/terminal/frame_writer.h"
 #include "reference_terminal.h"
@@ -42,11 +43,11 @@ bool is_blank(const std::u32string& text) {
 // Every cell as a 24-bit terminal must show it; a half of a wide character without its other half as
 // a blank.
 void expect_shows(const ReferenceTerminal& terminal, const Frame& frame) {
-  for (int row = 0; row < pc::text_rows; ++row)
-    for (int column = 0; column < pc::text_columns; ++column) {
+  for (int row = 0; row < frame.rows(); ++row)
+    for (int column = 0; column < frame.columns(); ++column) {
       const FrameCell& cell = frame.at(column, row);
       const ShownCell shown = terminal.cell(column, row);
-      const bool pair_left = cell.width == CellWidth::wide_left && column + 1 < pc::text_columns &&
+      const bool pair_left = cell.width == CellWidth::wide_left && column + 1 < frame.columns() &&
                              frame.at(column + 1, row).width == CellWidth::wide_right;
       const bool pair_right = cell.width == CellWidth::wide_right && column > 0 &&
                               frame.at(column - 1, row).width == CellWidth::wide_left;
@@ -80,10 +81,15 @@ void expect_shows(const ReferenceTerminal& terminal, const Frame& frame) {
   }
 }
 
-TEST(FrameWriterCells, RandomCellsShowExactly) {
+using Size = std::pair<int, int>;  // columns, rows
+
+class FrameWriterSize : public testing::TestWithParam<Size> {};
+
+TEST_P(FrameWriterSize, RandomCellsShowExactly) {
+  const auto [columns, rows] = GetParam();
   FrameWriter writer(ColourDepth::direct);
-  ReferenceTerminal terminal;
-  Frame frame;
+  ReferenceTerminal terminal(columns, rows);
+  Frame frame(columns, rows);
   std::mt19937 random(866);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const char32_t narrow[] = {U'a', U'Z', U'~', U'Ж', U'я', U'═', U'░', U'☺', U'€', U' '};
@@ -112,12 +118,12 @@ TEST(FrameWriterCells, RandomCellsShowExactly) {
   };
   for (int step = 0; step < 200; ++step) {
     for (int n = pick(60); n > 0; --n) {
-      const int column = pick(pc::text_columns);
-      const int row = pick(pc::text_rows);
+      const int column = pick(columns);
+      const int row = pick(rows);
       const int kind = pick(10);
       FrameCell cell;
       cell.style = style();
-      if (kind < 3 && column + 1 < pc::text_columns) {
+      if (kind < 3 && column + 1 < columns) {
         // A wide character and its right half; a wide character it cut in two loses the other half.
         cell.text = {wide[pick(4)]};
         cell.width = CellWidth::wide_left;
@@ -126,7 +132,7 @@ TEST(FrameWriterCells, RandomCellsShowExactly) {
         right.width = CellWidth::wide_right;
         if (column > 0 && frame.at(column - 1, row).width == CellWidth::wide_left)
           frame.at(column - 1, row) = {};
-        if (column + 2 < pc::text_columns && frame.at(column + 2, row).width == CellWidth::wide_right)
+        if (column + 2 < columns && frame.at(column + 2, row).width == CellWidth::wide_right)
           frame.at(column + 2, row) = {};
         frame.at(column, row) = cell;
         frame.at(column + 1, row) = right;
@@ -143,13 +149,60 @@ TEST(FrameWriterCells, RandomCellsShowExactly) {
       frame.at(column, row) = cell;
     }
     frame.cursor_visible = pick(4) != 0;
-    frame.cursor_column = pick(pc::text_columns);
-    frame.cursor_row = pick(pc::text_rows);
+    frame.cursor_column = pick(columns);
+    frame.cursor_row = pick(rows);
     if (pick(50) == 0) writer.invalidate();
     std::string out;
     writer.write_frame(frame, out);
     terminal.feed(out);
     ASSERT_NO_FATAL_FAILURE(expect_shows(terminal, frame)) << "step " << step;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FrameWriterSize,
+                         testing::Values(Size{80, 25}, Size{120, 40}, Size{40, 12}, Size{80, 24},
+                                         Size{3, 1}));
+
+// A frame of `columns` x `rows` with a letter in every cell, a wide character and a colour of each row.
+Frame lettered(int columns, int rows, char32_t first) {
+  Frame frame(columns, rows);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      FrameCell& cell = frame.at(column, row);
+      cell.text = {static_cast<char32_t>(first + (row + column) % 26)};
+      cell.style.background = CellColour::direct({static_cast<std::uint8_t>(row), 40, 50});
+    }
+    frame.at(columns - 2, row).text = {U'中'};
+    frame.at(columns - 2, row).width = CellWidth::wide_left;
+    frame.at(columns - 1, row).text = {};
+    frame.at(columns - 1, row).width = CellWidth::wide_right;
+  }
+  frame.cursor_visible = true;
+  frame.cursor_column = columns - 1;
+  frame.cursor_row = rows - 1;
+  return frame;
+}
+
+TEST(FrameWriterCells, ANewSizeDrawsEverythingAnew) {
+  // The terminal as the user resizes it, with the frame that follows: each new size clears the
+  // screen and writes every cell, which a terminal that reflowed or cut its old contents needs.
+  FrameWriter writer(ColourDepth::direct);
+  ReferenceTerminal terminal(120, 40);
+  std::string out;
+  writer.write_frame(lettered(120, 40, U'a'), out);
+  terminal.feed(out);
+  ASSERT_NO_FATAL_FAILURE(expect_shows(terminal, lettered(120, 40, U'a')));
+  for (const auto& [columns, rows] : {Size{40, 12}, Size{81, 26}, Size{120, 40}}) {
+    terminal.resize(columns, rows);
+    const Frame frame = lettered(columns, rows, U'a');  // the same cells where both sizes have them
+    out.clear();
+    writer.write_frame(frame, out);
+    terminal.feed(out);
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << columns << 'x' << rows;
+    ASSERT_NO_FATAL_FAILURE(expect_shows(terminal, frame)) << columns << 'x' << rows;
+    out.clear();
+    writer.write_frame(frame, out);
+    EXPECT_EQ(out, "") << columns << 'x' << rows;
   }
 }
 

@@ -53,6 +53,18 @@ class ReferenceTerminal {
   ReferenceTerminal& operator=(const ReferenceTerminal&) = delete;
 
   void feed(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+  // As a terminal window that the user resizes: libvterm's screen layer keeps what it keeps.
+  void resize(int columns, int rows) {
+    vterm_set_size(vterm_, rows, columns);
+    columns_ = columns;
+  }
+  int columns() const { return columns_; }
+  int rows() const {
+    int rows = 0;
+    int columns = 0;
+    vterm_get_size(vterm_, &rows, &columns);
+    return rows;
+  }
 
   ShownCell cell(int column, int row) const {
     VTermScreenCell c{};

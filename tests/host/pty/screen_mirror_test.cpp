@@ -1,5 +1,6 @@
 // The mirror and the composite: the shell's screen (libvterm) written into the machine's screen memory
-// as a PC program writes it, and shown exactly wherever a resident routine has not drawn.
+// as a PC program writes it where it lies in the text screen, and shown exactly wherever a resident
+// routine has not drawn or has put back what the shell wrote.
 #include "host/pty/screen_mirror.h"
 
 #include <gtest/gtest.h>
@@ -89,9 +90,9 @@ struct Rig {
   std::unique_ptr<ShellScreen> shell;
   ScreenMirror mirror;
 
-  Rig() {
+  explicit Rig(int columns = pc::text_columns, int rows = pc::text_rows) {
     std::string error;
-    shell = ShellScreen::create(error);
+    shell = ShellScreen::create(columns, rows, error);
     EXPECT_NE(shell, nullptr) << error;
     take();
   }
@@ -99,9 +100,10 @@ struct Rig {
     shell->feed(bytes);
     take();
   }
-  void take() {
-    shell->take_changes(
-        [&](int column, int row, const FrameCell& cell) { mirror.set(column, row, cell, machine.screen); });
+  void take() { mirror.update(*shell, machine.screen); }
+  void resize(int columns, int rows) {
+    shell->resize(columns, rows);
+    take();
   }
   Frame composite() const { return mirror.compose(machine.screen, machine.font); }
   // What a routine draws: its character in brown over the cell's own background and blink bit.
@@ -213,7 +215,7 @@ TEST(ScreenMirror, TheProgramsLinesBecomeTheShellsFirstLines) {
   screen.set_cell(0, 1, {0x86, 0x07});
   screen.cursor_column = 1;
   screen.cursor_row = 1;
-  rig.write(host::text_screen_bytes(screen, rig.machine.font));
+  rig.write(host::text_screen_bytes(screen, rig.machine.font, rig.shell->columns(), rig.shell->rows()));
   EXPECT_EQ(rig.shell->cell(0, 0).text[0], U'H');
   EXPECT_EQ(rig.shell->cell(0, 0).style.foreground, CellColour::direct({0xFF, 0x55, 0x55}));
   EXPECT_EQ(rig.shell->cell(0, 0).style.background, CellColour::direct({0x00, 0x00, 0xAA}));
@@ -223,6 +225,135 @@ TEST(ScreenMirror, TheProgramsLinesBecomeTheShellsFirstLines) {
   EXPECT_EQ(rig.shell->cursor_column(), 1);
   EXPECT_EQ(rig.shell->cursor_row(), 1);
   EXPECT_EQ(screen.cell(0, 0), (pc::Cell{'H', 0x9C}));  // the mirror wrote back what was there
+}
+
+TEST(ScreenMirror, ANarrowShellGetsOnlyTheProgramsCellsItHas) {
+  // The banner's row is cut at the shell's edge instead of wrapping, and the cursor stays inside.
+  Rig rig(4, 3);
+  pc::TextScreen& screen = rig.machine.screen;
+  for (int column = 0; column < 6; ++column)
+    screen.set_cell(column, 0, {static_cast<std::uint8_t>('a' + column), 0x1E});
+  screen.cursor_column = 6;
+  screen.cursor_row = 0;
+  rig.write(host::text_screen_bytes(screen, rig.machine.font, 4, 3));
+  for (int column = 0; column < 4; ++column)
+    EXPECT_EQ(rig.shell->cell(column, 0).text[0], static_cast<char32_t>(U'a' + column));
+  EXPECT_EQ(rig.shell->cell(0, 1).text[0], 0u);
+  EXPECT_EQ(rig.shell->cursor_row(), 0);
+  EXPECT_EQ(rig.shell->cursor_column(), 3);
+}
+
+TEST(ScreenMirror, AWideShellKeepsTheTextScreenInItsTopLeft) {
+  Rig rig(120, 40);
+  std::string line;
+  for (int i = 0; i < 110; ++i) line += static_cast<char>('0' + i % 10);
+  rig.write(line + "\x1b[31;101H\x1b[38;2;9;8;7mfar");
+  // The memory holds the top-left 80 x 25 cells: row 0 up to its 80th character, nothing of the rest.
+  for (int column = 0; column < pc::text_columns; ++column)
+    EXPECT_EQ(rig.machine.screen.cell(column, 0),
+              (pc::Cell{static_cast<std::uint8_t>('0' + column % 10), 0x07}))
+        << column;
+  EXPECT_EQ(rig.machine.screen.cell(0, 1), (pc::Cell{' ', 0x07}));
+  // The routine draws over the text screen, and the cells beyond it show exactly whatever it does.
+  for (int column = 0; column < pc::text_columns; ++column) rig.draw(column, 0, 0x02);
+  const Frame frame = rig.composite();
+  ASSERT_EQ(frame.columns(), 120);
+  ASSERT_EQ(frame.rows(), 40);
+  EXPECT_EQ(frame.at(79, 0).text[0], U'☻');
+  for (int column = 80; column < 110; ++column)
+    EXPECT_EQ(frame.at(column, 0), rig.shell->cell(column, 0)) << column;
+  EXPECT_EQ(frame.at(100, 30).text[0], U'f');
+  EXPECT_EQ(frame.at(100, 30).style.foreground, CellColour::direct({9, 8, 7}));
+  EXPECT_FALSE(rig.mirror.drawn(rig.machine.screen, 80, 0));
+}
+
+TEST(ScreenMirror, ASmallShellShowsNoneOfTheRoutinesCellsBeyondIt) {
+  Rig rig(40, 12);
+  rig.write("\x1b[48;2;0;64;0m\x1b[2J");
+  for (const auto& [column, row] : {std::pair{10, 5}, std::pair{39, 11}, std::pair{40, 5}, std::pair{60, 5},
+                                    std::pair{10, 12}, std::pair{79, 24}})
+    rig.draw(column, row, 0x02);
+  const Frame frame = rig.composite();
+  ASSERT_EQ(frame.columns(), 40);
+  ASSERT_EQ(frame.rows(), 12);
+  EXPECT_EQ(frame.at(10, 5).text[0], U'☻');
+  EXPECT_EQ(shown_background(frame.at(10, 5)), CellColour::direct({0, 64, 0}));
+  EXPECT_EQ(frame.at(39, 11).text[0], U'☻');
+  for (int row = 0; row < 12; ++row)
+    for (int column = 0; column < 40; ++column)
+      if (!(column == 10 && row == 5) && !(column == 39 && row == 11)) {
+        EXPECT_EQ(frame.at(column, row), rig.shell->cell(column, row)) << column << ',' << row;
+      }
+  EXPECT_TRUE(rig.mirror.drawn(rig.machine.screen, 10, 5));
+  EXPECT_FALSE(rig.mirror.drawn(rig.machine.screen, 60, 5));
+  EXPECT_FALSE(rig.mirror.drawn(rig.machine.screen, 10, 12));
+}
+
+TEST(ScreenMirror, FollowsTheShellsScreenWhenItsSizeChanges) {
+  Rig rig;
+  rig.write("\x1b[1;75Hright\x1b[11;1Hlow\x1b[1;1Htop");
+  EXPECT_EQ(rig.machine.screen.cell(76, 0).character, 'g');
+  rig.draw(5, 20, 0x02);
+  rig.resize(40, 12);
+  // Shrunk: the memory beyond the shell's screen goes blank, whoever wrote there.
+  EXPECT_EQ(rig.composite().columns(), 40);
+  EXPECT_EQ(rig.composite().rows(), 12);
+  EXPECT_EQ(rig.machine.screen.cell(76, 0), (pc::Cell{' ', 0x07}));
+  EXPECT_EQ(rig.machine.screen.cell(5, 20), (pc::Cell{' ', 0x07}));
+  EXPECT_EQ(rig.machine.screen.cell(0, 0).character, 't');
+  EXPECT_EQ(rig.machine.screen.cell(0, 10).character, 'l');
+  rig.resize(120, 40);
+  // Grown: every cell of the text screen is the shell's again, as the memory says.
+  const Frame frame = rig.composite();
+  EXPECT_EQ(frame, rig.mirror.shell_frame());
+  for (int row = 0; row < pc::text_rows; ++row)
+    for (int column = 0; column < pc::text_columns; ++column)
+      ASSERT_EQ(rig.machine.screen.cell(column, row), host::memory_cell(rig.shell->cell(column, row)))
+          << column << ',' << row;
+  EXPECT_EQ(frame.at(0, 0).text[0], U't');
+}
+
+TEST(ScreenMirror, ACellPutBackOverNewerOutputShowsAsTheShellDrewIt) {
+  Rig rig;
+  rig.write("\x1b[3;4H\x1b[1;3;38;2;200;30;40;48;2;5;6;7mA\x1b[0m");
+  const FrameCell drawn_by_shell = rig.composite().at(3, 2);
+  // The routine saves the word, draws, and the shell writes over it meanwhile.
+  const pc::Cell saved = rig.machine.screen.cell(3, 2);
+  rig.draw(3, 2, 0x02);
+  rig.write("\x1b[3;4HB");
+  EXPECT_EQ(rig.composite().at(3, 2).text[0], U'B');
+  // Put back, the word is no longer the shell's latest, but what it was before that: the exact cell.
+  rig.machine.screen.set_cell(3, 2, saved);
+  EXPECT_EQ(rig.composite().at(3, 2), drawn_by_shell);
+  EXPECT_EQ(rig.composite().at(3, 2).style.foreground, CellColour::direct({200, 30, 40}));
+  EXPECT_FALSE(rig.mirror.drawn(rig.machine.screen, 3, 2));
+
+  // After two changes only the latest two are known: a word from before them shows as the routine's.
+  rig.write("\x1b[3;4HC");
+  rig.machine.screen.set_cell(3, 2, saved);
+  const FrameCell cell = rig.composite().at(3, 2);
+  EXPECT_EQ(cell.text[0], U'A');
+  EXPECT_EQ(shown_foreground(cell), CellColour::direct(pc::vga_colours[saved.attribute & 0x0F]));
+  EXPECT_TRUE(rig.mirror.drawn(rig.machine.screen, 3, 2));
+}
+
+TEST(ScreenMirror, AWideCharacterPutBackOverNewerOutputShowsWhole) {
+  Rig rig;
+  rig.write("\x1b[48;5;52m中\x1b[0m");
+  const Frame before = rig.composite();
+  const pc::Cell left = rig.machine.screen.cell(0, 0);
+  const pc::Cell right = rig.machine.screen.cell(1, 0);
+  rig.draw(0, 0, 0x02);
+  rig.draw(1, 0, 0x03);
+  rig.write("\rxy");
+  // One half back: it cannot show alone, so a blank in the character's colours stands there.
+  rig.machine.screen.set_cell(1, 0, right);
+  EXPECT_EQ(rig.composite().at(1, 0).text[0], U' ');
+  EXPECT_EQ(shown_background(rig.composite().at(1, 0)), CellColour::indexed(52));
+  rig.machine.screen.set_cell(0, 0, left);
+  const Frame frame = rig.composite();
+  EXPECT_EQ(frame.at(0, 0), before.at(0, 0));
+  EXPECT_EQ(frame.at(1, 0), before.at(1, 0));
 }
 
 // A small resident routine: from its second tick on it walks a three-cell creature along row 5, saving

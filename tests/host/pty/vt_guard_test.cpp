@@ -177,7 +177,7 @@ class HostileOutput : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    screen_ = host::ShellScreen::create(error);
+    screen_ = host::ShellScreen::create(pc::text_columns, pc::text_rows, error);
     ASSERT_TRUE(screen_) << error;
   }
   // libvterm's own cursor, from its cursor position report (CPR, 1-based), which it does not clamp:
@@ -288,7 +288,8 @@ TEST(VtGuard, LeavesOrdinaryTrafficAsLibvtermWouldHaveIt) {
     EXPECT_EQ(guarded(guard, pieces), bytes);
 
     std::string error;
-    const std::unique_ptr<host::ShellScreen> screen = host::ShellScreen::create(error);
+    const std::unique_ptr<host::ShellScreen> screen =
+        host::ShellScreen::create(pc::text_columns, pc::text_rows, error);
     ASSERT_TRUE(screen) << error;
     pty_test::ReferenceTerminal bare(pc::text_columns, pc::text_rows, true);
     // libvterm fed bare in one piece: in several, it loses a character that a piece cuts, which the

@@ -7,6 +7,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "terminal_model.h"
 
@@ -248,6 +249,51 @@ TEST(FrameWriter, InvalidateDrawsEverythingAgain) {
   EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(rig.model.printed(), printed + 2000);
 }
+
+class FrameWriterSize : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(FrameWriterSize, AFrameOfTheTerminalsSizeFillsItExactly) {
+  const auto [columns, rows] = GetParam();
+  FrameWriter writer(ColourDepth::direct);
+  TerminalModel model(columns, rows);
+  host::Frame frame(columns, rows);
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column)
+      frame.at(column, row).text = {static_cast<char32_t>(U'A' + (row * 7 + column) % 26)};
+  frame.cursor_visible = true;
+  frame.cursor_column = columns + 5;  // beyond the right edge: the last column
+  frame.cursor_row = rows - 1;
+  std::string out;
+  writer.write_frame(frame, out);
+  model.feed(out);
+  EXPECT_EQ(model.printed(), columns * rows);
+  EXPECT_EQ(model.scrolled(), 0);
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column)
+      ASSERT_EQ(model.cell(column, row).character, frame.at(column, row).text[0]) << column << ',' << row;
+  EXPECT_EQ(model.column(), columns - 1);
+  EXPECT_EQ(model.row(), rows - 1);
+
+  // The last column, then the first of the next row: the pending wrap is where the frame ends.
+  frame.at(columns - 1, 0).text = {U'e'};
+  frame.at(0, 1).text = {U'f'};
+  out.clear();
+  writer.write_frame(frame, out);
+  model.feed(out);
+  EXPECT_NE(out.find("e\r\nf"), std::string::npos) << out;
+  EXPECT_EQ(model.cell(columns - 1, 0).character, U'e');
+  EXPECT_EQ(model.cell(0, 1).character, U'f');
+
+  // The farewell below the last row scrolls the terminal by one, as below any frame's bottom.
+  out.clear();
+  writer.write_farewell(rows + 3, out);
+  model.feed(out);
+  EXPECT_EQ(model.row(), rows - 1);
+  EXPECT_EQ(model.scrolled(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FrameWriterSize,
+                         testing::Values(std::pair{120, 40}, std::pair{40, 12}, std::pair{80, 24}));
 
 TEST(FrameWriter, FarewellGoesBelowTheCursorRow) {
   for (const int row : {0, 5, 23, 24}) {
