@@ -1,5 +1,6 @@
 #include "host/pty/pty_host.h"
 
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include <cerrno>
@@ -40,7 +41,11 @@ int PtyHost::run(const Program& program) {
   if (tcgetattr(tty->fd(), &user_modes) != 0)
     return fail(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
 
-  const std::unique_ptr<ShellScreen> screen = ShellScreen::create(pc::text_columns, pc::text_rows, error);
+  // The shell starts at the terminal's own size, and follows it from then on.
+  winsize size{};
+  const bool sized = ioctl(tty->fd(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+  const std::unique_ptr<ShellScreen> screen =
+      ShellScreen::create(sized ? size.ws_col : pc::text_columns, sized ? size.ws_row : pc::text_rows, error);
   if (!screen) return fail(error);
   const std::unique_ptr<ShellProcess> shell =
       ShellProcess::start(user_shell(), user_modes, screen->columns(), screen->rows(), error);

@@ -50,10 +50,9 @@ std::optional<pc::Rgb> shown_background(const CellStyle& style) {
   return std::nullopt;
 }
 
-constexpr OuterTerminal::Options pty_options{.meanwhile = "the shell goes on meanwhile",
-                                             .least_columns = pc::text_columns,
-                                             .least_rows = pc::text_rows,
-                                             .keyboard = false};
+// The shell takes whatever size the terminal has: none is too small.
+constexpr OuterTerminal::Options pty_options{
+    .meanwhile = "the shell goes on meanwhile", .least_columns = 1, .least_rows = 1, .keyboard = false};
 
 }  // namespace
 
@@ -109,7 +108,8 @@ void PtySession::wait_for_key() {
 }
 
 void PtySession::start() {
-  screen_.feed(text_screen_bytes(machine_->screen, machine_->font));
+  follow_size();
+  screen_.feed(text_screen_bytes(machine_->screen, machine_->font, screen_.columns(), screen_.rows()));
   take_shell_screen();
   reader_.emplace(shell_.master_fd());
   reader_running_ = reader_->running();
@@ -172,7 +172,18 @@ void PtySession::take(const OuterTerminal::Events& events) {
     shell_.signal(SIGHUP);
     shell_.signal(SIGCONT);  // a stopped job could not take the hang-up
   }
-  if (events.redrawn) dirty_ = true;
+  if (events.redrawn) {
+    dirty_ = true;
+    if (reader_) follow_size();
+  }
+}
+
+void PtySession::follow_size() {
+  if (!terminal_.taken() || (terminal_.columns() == screen_.columns() && terminal_.rows() == screen_.rows()))
+    return;
+  screen_.resize(terminal_.columns(), terminal_.rows());
+  shell_.resize(screen_.columns(), screen_.rows());
+  if (reader_) take_shell_screen();
 }
 
 void PtySession::finish() {
@@ -246,11 +257,12 @@ void PtySession::read_shell() {
 
 void PtySession::take_shell_screen() {
   pc::TextScreen& memory = machine_->screen;
-  screen_.take_changes(
-      [&](int column, int row, const FrameCell& cell) { mirror_.set(column, row, cell, memory); });
-  // The BIOS cursor follows the shell's, as a foreground program's output moves it.
-  memory.cursor_column = static_cast<std::uint8_t>(screen_.cursor_column());
-  memory.cursor_row = static_cast<std::uint8_t>(screen_.cursor_row());
+  mirror_.update(screen_, memory);
+  // The BIOS cursor follows the shell's, as a foreground program's output moves it; beyond the text
+  // screen it stands below it, where a PC hides it.
+  const bool inside = screen_.cursor_column() < pc::text_columns && screen_.cursor_row() < pc::text_rows;
+  memory.cursor_column = static_cast<std::uint8_t>(inside ? screen_.cursor_column() : 0);
+  memory.cursor_row = static_cast<std::uint8_t>(inside ? screen_.cursor_row() : pc::text_rows);
   if (screen_.take_bells() > 0) bell_ = true;
   replies_ += screen_.take_replies();
   write_shell();
@@ -276,6 +288,7 @@ void PtySession::render(bool at_once) {
     for (int row = 0; row < pc::text_rows; ++row)
       for (int column = 0; column < pc::text_columns; ++column) {
         CellBackdrop& backdrop = backdrops[static_cast<std::size_t>(row * pc::text_columns + column)];
+        // Only inside the shell's screen (and so the terminal's): a cockroach beyond it is not shown.
         backdrop.program_drawn = mirror_.drawn(memory, column, row);
         if (backdrop.program_drawn) backdrop.background = shown_background(frame.at(column, row).style);
       }

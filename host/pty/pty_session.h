@@ -61,6 +61,8 @@ class PtySession final : public pc::Clock {
   void read_shell();
   void take_shell_screen();
   void pass_input_modes();
+  // The shell's screen and pseudo-terminal take the user's terminal's size.
+  void follow_size();
   void render(bool at_once);
 
   OuterTerminal terminal_;

@@ -38,7 +38,8 @@ class HostRun {
  public:
   // `erase`: the user's erase character, set on the terminal before the host starts.
   explicit HostRun(const Environment& environment = {}, unsigned short columns = 80, unsigned short rows = 25,
-                   cc_t erase = 0x7F) {
+                   cc_t erase = 0x7F)
+      : terminal_(columns, rows) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const std::string slave_name = ptsname(master_);
@@ -102,6 +103,7 @@ class HostRun {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
   }
   void resize(unsigned short columns, unsigned short rows) {
+    terminal_.resize(columns, rows);
     winsize size{rows, columns, 0, 0};
     ioctl(master_, TIOCSWINSZ, &size);
   }
@@ -198,7 +200,7 @@ class HostRun {
   pid_t host_ = -1;
   bool ended_ = false;
   termios before_{};
-  ReferenceTerminal terminal_{100, 30};
+  ReferenceTerminal terminal_;
   std::string output_;
   std::string answers_;
   bool held_escape_ = false;
@@ -433,14 +435,44 @@ TEST(PtyHost, JobControlWorksInTheShell) {
   EXPECT_EQ(run.exit_code(), 0);
 }
 
-TEST(PtyHost, ASmallTerminalShowsTheMessageUntilItGrows) {
-  HostRun run(Environment{}, 60, 20);
-  ASSERT_TRUE(run.wait_for_text("make it larger"));
-  run.resize(80, 25);
-  EXPECT_TRUE(
-      run.wait_for([](const ReferenceTerminal& t) { return t.row_ascii(0).starts_with("RESIDENT READY"); }));
-  run.send("exit 4\r");
-  EXPECT_EQ(run.exit_code(), 4);
+TEST(PtyHost, TheShellHasTheTerminalsOwnSizeAndFollowsIt) {
+  const struct {
+    unsigned short columns, rows;  // at the start
+    unsigned short new_columns, new_rows;
+  } sizes[] = {{80, 24, 120, 40}, {40, 12, 80, 25}, {120, 40, 60, 20}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+    HostRun run(Environment{}, size.columns, size.rows);
+    ASSERT_TRUE(run.wait_for_text("$ "));
+    const auto says_size = [&](unsigned short columns, unsigned short rows) {
+      // The answer stands on a line of its own, which the command's own line does not hold.
+      const std::string answer = "is " + std::to_string(rows) + ' ' + std::to_string(columns);
+      run.send("echo is $(stty size)\r");
+      return run.wait_for([&](const ReferenceTerminal& t) {
+        for (int row = 0; row < rows; ++row)
+          if (t.row_ascii(row).starts_with(answer)) return true;
+        return false;
+      });
+    };
+    EXPECT_TRUE(says_size(size.columns, size.rows));
+    run.resize(size.new_columns, size.new_rows);
+    EXPECT_TRUE(says_size(size.new_columns, size.new_rows));
+    run.send("exit 4\r");
+    EXPECT_EQ(run.exit_code(), 4);
+  }
+}
+
+TEST(PtyHost, ALineAsWideAsTheTerminalStaysOneLine) {
+  HostRun run(Environment{}, 120, 40);
+  ASSERT_TRUE(run.wait_for_text("$ "));
+  run.send("clear; printf '%0110d|\\n' 0\r");
+  ASSERT_TRUE(run.wait_for([](const ReferenceTerminal& t) {
+    for (int row = 0; row < 40; ++row)
+      if (t.row_ascii(row).starts_with(std::string(110, '0') + '|')) return true;
+    return false;
+  }));
+  run.send("exit\r");
+  EXPECT_EQ(run.exit_code(), 0);
 }
 
 TEST(PtyHost, WithoutAShellAClearMessageAndTheTerminalUntouched) {
