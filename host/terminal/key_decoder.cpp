@@ -7,9 +7,13 @@
 #include <variant>
 
 #include "host/terminal/key_tables.h"
+#include "host/terminal/status_reply.h"
 #include "pc/cp866.h"
 
 namespace host {
+
+static_assert(StatusReplyFilter::escape_timeout == KeyDecoder::escape_timeout,
+              "a key waits no longer in the answer filter than in the decoder");
 
 namespace {
 

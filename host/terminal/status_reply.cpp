@@ -6,12 +6,10 @@
 #include <utility>
 
 #include "host/terminal/control_sequences.h"
-#include "host/terminal/key_decoder.h"
 
 namespace host {
 
-static_assert(StatusReplyFilter::escape_timeout == KeyDecoder::escape_timeout,
-              "a key waits no longer in the filter than in the decoder");
+
 
 namespace {
 

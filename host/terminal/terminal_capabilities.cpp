@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/terminal/key_tables.h"
-
 // term.h defines a macro for every capability name (lines, columns, tab, ...): it comes last, and
 // this file names none of them.
 #include <term.h>
@@ -77,12 +75,6 @@ TerminalCapabilities read_terminal_capabilities(int tty_fd, ColourSetting colour
     if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) caps.cursor_addressing = false;
     rgb = tigetflag("RGB") > 0 || tigetflag("Tc") > 0;
     colour_count = tigetnum("colors");
-    for (const auto& capability : keys::terminfo_capabilities) {
-      const std::string name(capability.name);
-      const char* value = tigetstr(name.c_str());
-      if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
-      caps.keys.push_back({value, capability.key, capability.modifier});
-    }
     del_curterm(cur_term);
   }
   caps.depth = forced.value_or(choose_colour_depth(colorterm, rgb, colour_count));

@@ -1,15 +1,13 @@
 // What the terminal can do, from the environment and the terminfo database (ncurses' tinfo): whether
-// it addresses the cursor at all, its colour depth or whether that is to be asked of it, and the key
-// sequences of its entry.
+// it addresses the cursor at all, its colour depth or whether that is to be asked of it, and which
+// questions it may be asked.
 #pragma once
 
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "host/common/settings.h"
 #include "host/terminal/colours.h"
-#include "host/terminal/key_decoder.h"
 
 namespace host {
 
@@ -27,7 +25,6 @@ struct TerminalCapabilities {
   // Inside tmux or screen, which answer for themselves and pass on only what they can.
   bool multiplexer = false;
   GraphicsSetting graphics = GraphicsSetting::ask;
-  std::vector<TerminfoKey> keys;
 };
 
 // 24-bit colour where COLORTERM says so ("truecolor", "24bit") or the entry has the RGB or Tc flag;

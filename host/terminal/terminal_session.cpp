@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host/terminal/terminfo_keys.h"
 #include "pc/cp866.h"
 
 namespace host {
@@ -26,7 +27,7 @@ constexpr OuterTerminal::Options terminal_options{.meanwhile = "keys typed meanw
 }  // namespace
 
 TerminalSession::TerminalSession(int tty_fd, TerminalGuard& guard, TerminalCapabilities capabilities)
-    : terminal_(tty_fd, guard, capabilities, terminal_options), decoder_(std::move(capabilities.keys)) {}
+    : terminal_(tty_fd, guard, capabilities, terminal_options), decoder_(read_terminfo_keys(tty_fd)) {}
 
 pc::Nanos TerminalSession::now() {
   return terminal_.now();
