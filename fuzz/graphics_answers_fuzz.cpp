@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/terminal/graphics_layout.h"
-#include "host/terminal/graphics_protocol.h"
-#include "host/terminal/status_reply.h"
+#include "host/tty/graphics_layout.h"
+#include "host/tty/graphics_protocol.h"
+#include "host/tty/status_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/terminal/key_decoder.h"
-#include "host/terminal/status_reply.h"
+#include "host/tty/status_reply.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "host/pty/screen_mirror.h"
 #include "host/pty/shell_screen.h"
 #include "host/pty/vt_guard.h"
-#include "host/terminal/frame_writer.h"
+#include "host/tty/frame_writer.h"
 #include "pc/machine.h"
 #include "pc/virtual_clock.h"
 

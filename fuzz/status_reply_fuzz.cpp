@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/terminal/control_sequences.h"
-#include "host/terminal/status_reply.h"
+#include "host/tty/control_sequences.h"
+#include "host/tty/status_reply.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal/font_cells.h"
+#include "host/tty/font_cells.h"
 #include "pc/machine.h"
 #include "pc/virtual_clock.h"
 #include "roaches/roaches.h"

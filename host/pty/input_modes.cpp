@@ -1,6 +1,6 @@
 #include "host/pty/input_modes.h"
 
-#include "host/terminal/control_sequences.h"
+#include "host/tty/control_sequences.h"
 
 namespace host {
 

@@ -14,9 +14,9 @@
 #include "host/pty/pty_session.h"
 #include "host/pty/shell_process.h"
 #include "host/pty/shell_screen.h"
-#include "host/terminal/terminal_capabilities.h"
-#include "host/terminal/terminal_guard.h"
-#include "host/terminal/user_terminal.h"
+#include "host/tty/terminal_capabilities.h"
+#include "host/tty/terminal_guard.h"
+#include "host/tty/user_terminal.h"
 
 namespace host {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <cerrno>
 
-#include "host/terminal/colours.h"
+#include "host/tty/colours.h"
 
 namespace host {
 

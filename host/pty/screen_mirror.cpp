@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "host/pty/shell_screen.h"
-#include "host/terminal/control_sequences.h"
+#include "host/tty/control_sequences.h"
 #include "pc/attribute.h"
 #include "pc/cp866.h"
 #include "pc/palette.h"

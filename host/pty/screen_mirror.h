@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal/frame_writer.h"
+#include "host/tty/frame_writer.h"
 #include "pc/font.h"
 #include "pc/text_screen.h"
 

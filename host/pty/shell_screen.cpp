@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "host/terminal/control_sequences.h"
+#include "host/tty/control_sequences.h"
 
 namespace host {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/pty/vt_guard.h"
-#include "host/terminal/frame_writer.h"
+#include "host/tty/frame_writer.h"
 
 struct VTerm;
 struct VTermState;

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "host/terminal/key_tables.h"
-#include "host/terminal/status_reply.h"
+#include "host/tty/status_reply.h"
 #include "pc/cp866.h"
 
 namespace host {

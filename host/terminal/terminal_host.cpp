@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "host/common/local_time.h"
-#include "host/terminal/terminal_capabilities.h"
-#include "host/terminal/terminal_guard.h"
 #include "host/terminal/terminal_session.h"
-#include "host/terminal/user_terminal.h"
+#include "host/tty/terminal_capabilities.h"
+#include "host/tty/terminal_guard.h"
+#include "host/tty/user_terminal.h"
 #include "pc/video_modes.h"
 
 namespace host {

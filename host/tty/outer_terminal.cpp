@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "host/terminal/control_sequences.h"
-#include "host/terminal/size_message.h"
+#include "host/tty/control_sequences.h"
+#include "host/tty/size_message.h"
 
 namespace host {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <string_view>
 
-#include "host/terminal/font_cells.h"
-#include "host/terminal/frame_writer.h"
-#include "host/terminal/graphics_protocol.h"
-#include "host/terminal/graphics_screen.h"
-#include "host/terminal/status_reply.h"
-#include "host/terminal/terminal_capabilities.h"
-#include "host/terminal/terminal_guard.h"
+#include "host/tty/font_cells.h"
+#include "host/tty/frame_writer.h"
+#include "host/tty/graphics_protocol.h"
+#include "host/tty/graphics_screen.h"
+#include "host/tty/status_reply.h"
+#include "host/tty/terminal_capabilities.h"
+#include "host/tty/terminal_guard.h"
 #include "pc/time.h"
 
 namespace host {

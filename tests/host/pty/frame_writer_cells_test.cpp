@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "host/terminal/frame_writer.h"
+#include "host/tty/frame_writer.h"
 #include "reference_terminal.h"
 
 namespace {

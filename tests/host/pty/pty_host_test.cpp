@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "reference_terminal.h"
-#include "tests/host/terminal/image_decoders.h"
+#include "tests/host/tty/image_decoders.h"
 
 namespace {
 

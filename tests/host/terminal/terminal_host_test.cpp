@@ -24,9 +24,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/terminal/control_sequences.h"
+#include "host/tty/control_sequences.h"
 #include "pc/cp866.h"
-#include "terminal_model.h"
+#include "tests/host/tty/terminal_model.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
-#include "host/terminal/colours.h"
-#include "host/terminal/graphics_layout.h"
-#include "host/terminal/graphics_protocol.h"
+#include "host/tty/colours.h"
+#include "host/tty/graphics_layout.h"
+#include "host/tty/graphics_protocol.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/terminal/terminal_capabilities.h"
+#include "host/tty/terminal_capabilities.h"
 
 #include <linux/kd.h>
 #include <sys/ioctl.h>

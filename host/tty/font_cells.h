@@ -16,9 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "host/terminal/colours.h"
-#include "host/terminal/graphics_layout.h"
-#include "host/terminal/graphics_protocol.h"
+#include "host/tty/colours.h"
+#include "host/tty/graphics_layout.h"
+#include "host/tty/graphics_protocol.h"
 #include "pc/font.h"
 #include "pc/text_screen.h"
 

@@ -1,6 +1,6 @@
 // Colour mapping, checked whole: the 16 VGA colours exactly in 24-bit colour, and the nearest of 256 and
 // of 16 against formulas of their own.
-#include "host/terminal/colours.h"
+#include "host/tty/colours.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/terminal/status_reply.h"
-#include "host/terminal/terminal_capabilities.h"
+#include "host/tty/status_reply.h"
+#include "host/tty/terminal_capabilities.h"
 
 namespace {
 

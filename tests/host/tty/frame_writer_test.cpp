@@ -1,6 +1,6 @@
 // The frame writer on an in-memory terminal: what it writes, run on a model terminal, must show the
 // machine's screen; and it must write only what changed, by the shortest moves.
-#include "host/terminal/frame_writer.h"
+#include "host/tty/frame_writer.h"
 
 #include <gtest/gtest.h>
 

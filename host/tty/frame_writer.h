@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal/colours.h"
+#include "host/tty/colours.h"
 #include "pc/font.h"
 #include "pc/text_screen.h"
 

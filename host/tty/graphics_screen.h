@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal/colours.h"
-#include "host/terminal/graphics_layout.h"
-#include "host/terminal/graphics_protocol.h"
+#include "host/tty/colours.h"
+#include "host/tty/graphics_layout.h"
+#include "host/tty/graphics_protocol.h"
 #include "pc/video/video.h"
 
 namespace host {

@@ -2,7 +2,7 @@
 // each taken out whole the moment its last byte comes, however long, however late, however split; keys
 // pass as they came. The xterm rows were read from XTerm(379) under Xvfb at each terminal level; tmux's
 // from tmux 3.3a; the others as those terminals' sources write them.
-#include "host/terminal/status_reply.h"
+#include "host/tty/status_reply.h"
 
 #include <gtest/gtest.h>
 

@@ -19,18 +19,18 @@
 #include <string_view>
 #include <vector>
 
-#include "host/terminal/control_sequences.h"
-#include "host/terminal/font_cells.h"
-#include "host/terminal/graphics_encoder.h"
-#include "host/terminal/graphics_layout.h"
-#include "host/terminal/graphics_protocol.h"
-#include "host/terminal/graphics_screen.h"
-#include "host/terminal/kitty_graphics.h"
-#include "host/terminal/sixel.h"
-#include "host/terminal/status_reply.h"
+#include "host/tty/control_sequences.h"
+#include "host/tty/font_cells.h"
+#include "host/tty/graphics_encoder.h"
+#include "host/tty/graphics_layout.h"
+#include "host/tty/graphics_protocol.h"
+#include "host/tty/graphics_screen.h"
+#include "host/tty/kitty_graphics.h"
+#include "host/tty/sixel.h"
+#include "host/tty/status_reply.h"
 #include "pc/machine.h"
 #include "pc/virtual_clock.h"
-#include "tests/host/terminal/image_decoders.h"
+#include "tests/host/tty/image_decoders.h"
 
 namespace {
 

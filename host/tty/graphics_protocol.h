@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "host/common/settings.h"
-#include "host/terminal/status_reply.h"
+#include "host/tty/status_reply.h"
 
 namespace host {
 

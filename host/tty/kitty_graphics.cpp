@@ -1,4 +1,4 @@
-#include "host/terminal/kitty_graphics.h"
+#include "host/tty/kitty_graphics.h"
 
 #include <string_view>
 

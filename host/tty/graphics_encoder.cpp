@@ -1,4 +1,4 @@
-#include "host/terminal/graphics_encoder.h"
+#include "host/tty/graphics_encoder.h"
 
 #include <chafa.h>
 #include <zlib.h>
@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/terminal/control_sequences.h"
-#include "host/terminal/kitty_graphics.h"
-#include "host/terminal/sixel.h"
+#include "host/tty/control_sequences.h"
+#include "host/tty/kitty_graphics.h"
+#include "host/tty/sixel.h"
 
 namespace host {
 

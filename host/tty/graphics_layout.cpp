@@ -1,4 +1,4 @@
-#include "host/terminal/graphics_layout.h"
+#include "host/tty/graphics_layout.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "host/terminal/font_cells.h"
+#include "host/tty/font_cells.h"
 
 #include <vector>
 
-#include "host/terminal/control_sequences.h"
-#include "host/terminal/graphics_encoder.h"
-#include "host/terminal/kitty_graphics.h"
-#include "host/terminal/sixel.h"
+#include "host/tty/control_sequences.h"
+#include "host/tty/graphics_encoder.h"
+#include "host/tty/kitty_graphics.h"
+#include "host/tty/sixel.h"
 #include "pc/attribute.h"
 #include "pc/palette.h"
 

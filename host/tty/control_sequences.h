@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/terminal/kitty_graphics.h"
+#include "host/tty/kitty_graphics.h"
 
 namespace host::control {
 

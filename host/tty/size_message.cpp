@@ -1,10 +1,10 @@
-#include "host/terminal/size_message.h"
+#include "host/tty/size_message.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "host/terminal/control_sequences.h"
+#include "host/tty/control_sequences.h"
 
 namespace host {
 

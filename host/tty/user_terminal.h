@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "host/common/settings.h"
-#include "host/terminal/terminal_capabilities.h"
+#include "host/tty/terminal_capabilities.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/terminal/colours.h"
+#include "host/tty/colours.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/terminal/sixel.h"
+#include "host/tty/sixel.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,9 +1,9 @@
-#include "host/terminal/graphics_protocol.h"
+#include "host/tty/graphics_protocol.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "host/terminal/control_sequences.h"
+#include "host/tty/control_sequences.h"
 
 namespace host {
 

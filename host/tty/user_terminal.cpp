@@ -1,4 +1,4 @@
-#include "host/terminal/user_terminal.h"
+#include "host/tty/user_terminal.h"
 
 #include <fcntl.h>
 #include <unistd.h>

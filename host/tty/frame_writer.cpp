@@ -1,9 +1,9 @@
-#include "host/terminal/frame_writer.h"
+#include "host/tty/frame_writer.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "host/terminal/control_sequences.h"
+#include "host/tty/control_sequences.h"
 #include "pc/attribute.h"
 #include "pc/cp866.h"
 #include "pc/video_modes.h"

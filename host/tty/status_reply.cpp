@@ -1,15 +1,13 @@
-#include "host/terminal/status_reply.h"
+#include "host/tty/status_reply.h"
 
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <utility>
 
-#include "host/terminal/control_sequences.h"
+#include "host/tty/control_sequences.h"
 
 namespace host {
-
-
 
 namespace {
 

@@ -3,7 +3,7 @@
 // so that a pixel of 640 x 200 is 2.4 times as tall as wide).
 #pragma once
 
-#include "host/terminal/graphics_protocol.h"
+#include "host/tty/graphics_protocol.h"
 
 namespace host {
 

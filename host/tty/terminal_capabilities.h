@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "host/common/settings.h"
-#include "host/terminal/colours.h"
+#include "host/tty/colours.h"
 
 namespace host {
 

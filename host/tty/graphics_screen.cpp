@@ -1,7 +1,7 @@
-#include "host/terminal/graphics_screen.h"
+#include "host/tty/graphics_screen.h"
 
-#include "host/terminal/control_sequences.h"
-#include "host/terminal/graphics_encoder.h"
+#include "host/tty/control_sequences.h"
+#include "host/tty/graphics_encoder.h"
 
 namespace host {
 

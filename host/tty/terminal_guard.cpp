@@ -1,4 +1,4 @@
-#include "host/terminal/terminal_guard.h"
+#include "host/tty/terminal_guard.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/terminal/control_sequences.h"
+#include "host/tty/control_sequences.h"
 
 namespace host {
 
