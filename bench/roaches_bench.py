@@ -9,10 +9,10 @@ written to it at once, as a fast terminal would.
 throughput  a shell `cat`s 50 MB of text (lines of 79 printable characters): the time from the start to
             the end of the run, straight in the harness, through an attached tmux client, and through
             roaches (whose shell is the `cat`); three runs of each, the best and the median.
-idle        roaches 0 with the cockroaches walking and nothing else happening: the share of one core over
-            `idle seconds` (30 by default), from /proc/PID/stat and schedstat, with PRANKS_SOUND=off, with
-            sound on and whatever audio device the machine has, and with sound on through
-            SDL_AUDIODRIVER=dummy; and the resident memory (VmRSS, VmHWM).
+idle        roaches with nothing else happening, the cockroaches still waiting (roaches 999) and walking
+            (roaches 0): the share of one core over `idle seconds` (30 by default), from /proc/PID/stat and
+            schedstat, with PRANKS_SOUND=off, with sound on and whatever audio device the machine has, and
+            with sound on through SDL_AUDIODRIVER=dummy; and the resident memory (VmRSS, VmHWM).
 interrupt   with `yes` flooding the shell: the time from Ctrl-C to the settled prompt (the prompt drawn,
             then 500 ms without output), through roaches, tmux and straight.
 """
@@ -159,13 +159,15 @@ def memory_kb(pid):
 def idle(roaches, workdir, seconds):
     env = base_environment(workdir)
     configurations = {
-        "sound off": dict(env, SHELL="/bin/sh"),
-        "sound on": dict(env, SHELL="/bin/sh", PRANKS_SOUND="on"),
-        "sound on, SDL_AUDIODRIVER=dummy": dict(env, SHELL="/bin/sh", PRANKS_SOUND="on", SDL_AUDIODRIVER="dummy"),
+        "waiting (roaches 999), sound off": ("999", dict(env, SHELL="/bin/sh")),
+        "walking, sound off": ("0", dict(env, SHELL="/bin/sh")),
+        "walking, sound on": ("0", dict(env, SHELL="/bin/sh", PRANKS_SOUND="on")),
+        "walking, sound on, SDL_AUDIODRIVER=dummy": ("0", dict(env, SHELL="/bin/sh", PRANKS_SOUND="on",
+                                                               SDL_AUDIODRIVER="dummy")),
     }
-    print(f"idle: roaches 0 in {COLUMNS} x {ROWS}, cockroaches walking, nothing else, over {seconds:.0f} s")
-    for name, environment in configurations.items():
-        pid, fd = start([roaches, "0"], environment)
+    print(f"idle: roaches in {COLUMNS} x {ROWS}, nothing else happening, over {seconds:.0f} s")
+    for name, (delay, environment) in configurations.items():
+        pid, fd = start([roaches, delay], environment)
         read_for(fd, 6.0)  # the banner, the prompt, the cockroaches out after at most 63 ticks
         ticks, ns = cpu_ticks(pid), cpu_ns(pid)
         shown = len(read_for(fd, seconds))
@@ -175,7 +177,7 @@ def idle(roaches, workdir, seconds):
         drain_until_exit(pid, fd)
         os.close(fd)
         per_tick = 100.0 * ticks / os.sysconf("SC_CLK_TCK") / seconds
-        print(f"  {name:32s} {100.0 * ns / 1e9 / seconds:5.3f} % of a core ({per_tick:.2f} % in clock ticks), "
+        print(f"  {name:42s} {100.0 * ns / 1e9 / seconds:5.3f} % of a core ({per_tick:.2f} % in clock ticks), "
               f"{shown / seconds / 1000:.1f} kB/s drawn, VmRSS {memory['VmRSS'] / 1024:.1f} MB "
               f"(peak {memory['VmHWM'] / 1024:.1f} MB)")
 
