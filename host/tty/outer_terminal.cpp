@@ -360,6 +360,10 @@ CellSize OuterTerminal::cell() const {
   return cell_size(graphics_answers_, columns, rows).value_or(assumed_cell);
 }
 
+bool OuterTerminal::frame_due() const {
+  return !last_frame_ || now() >= *last_frame_ + pc::Nanos(frame_interval);
+}
+
 pc::Nanos OuterTerminal::next_frame_time() const {
   if (!last_frame_) return now();
   return std::max(now(), *last_frame_ + pc::Nanos(frame_interval));
@@ -383,7 +387,7 @@ bool OuterTerminal::present(const Frame& frame, const pc::TextScreen* screen, co
     if (!message_shown_) show_size_message();
     return true;
   }
-  if (!at_once && now() < next_frame_time()) return false;
+  if (!at_once && !frame_due()) return false;
   std::string out;
   if (bell) out += '\a';
   if (picture_.shown()) {
@@ -407,7 +411,7 @@ void OuterTerminal::present(const AdapterPicture& picture, bool at_once) {
     if (!message_shown_) show_size_message();
     return;
   }
-  if (!at_once && now() < next_frame_time()) return;
+  if (!at_once && !frame_due()) return;
   const CellSize cell_px = cell();
   if (!picture_.differs(picture, columns_, rows_, cell_px)) return;
   std::string out;

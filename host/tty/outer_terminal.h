@@ -86,6 +86,8 @@ class OuterTerminal {
 
   // When the next frame may go out; now() where one may go at once.
   pc::Nanos next_frame_time() const;
+  // Whether a frame may go out now: the last one is a frame's interval old.
+  bool frame_due() const;
   // Whether `frame` (with the machine's font cells over it) differs from what the terminal shows.
   bool differs(const Frame& frame, const pc::TextScreen* screen = nullptr, const pc::Font* font = nullptr,
                const CellBackdrops* backdrops = nullptr) const;
