@@ -1,32 +1,47 @@
 #include "picshow/tool/sdpic.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "main/launch.h"
-#include "picshow/program/command_line.h"
-#include "picshow/program/picshow.h"
 #include "picshow/tool/commands.h"
 
 namespace {
 
-// sdpic show [OPTION...] PICTURE.EXE: the picture as picshow's own viewer shows it, with the options
-// it takes (/CGA, /EGA, /VGA, /HER), on the host and adapter that the settings choose.
+// `show` runs the picture on a host, and the hosts' libraries (the terminal's graphics, libvterm, SDL)
+// would slow every other command's start: it lives in a program of its own beside this one.
+constexpr const char* show_program_name = "sdpic-show";
+
+// As a shell says a command it cannot run: 127 when the file is not there, 126 when it cannot run.
+constexpr int exit_show_program_missing = 127;
+constexpr int exit_show_program_failed = 126;
+
 int run_show(std::span<const std::string> arguments, picshow::tool::Streams& streams) {
-  using namespace picshow::tool;
-  if (arguments.empty()) return usage_error(streams, "show", "it needs a picture file");
-  const std::filesystem::path path = arguments.back();
-  std::string error;
-  auto bytes = read_executable_bytes(path, error);
-  if (!bytes) return complain(streams, path, error, exit_bad_input);
-  // Checked here, so that a bad file gets the tool's message instead of the viewer's.
-  if (!picshow::read_picture_file(*bytes, error)) return complain(streams, path, error, exit_bad_input);
-  const std::string tail = picshow::command_tail(arguments.first(arguments.size() - 1));
-  return launch::launch(
-      "sdpic", [&](pc::Machine& machine) { return picshow::run_picshow(machine, tail, *bytes); },
-      host::HostKind::terminal);
+  std::error_code code;
+  // The real file, not a link to it: the show program is installed beside it.
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", code);
+  if (code)
+    return picshow::tool::complain(streams, "/proc/self/exe",
+                                   "cannot find sdpic's own file, beside which " +
+                                       std::string(show_program_name) + " is: " + code.message(),
+                                   exit_show_program_failed);
+  const std::string program = (self.parent_path() / show_program_name).string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  streams.out.flush();
+  execv(program.c_str(), argv.data());
+  const int failure = errno;
+  return picshow::tool::complain(streams, program,
+                                 std::string("cannot run it to show the picture: ") + std::strerror(failure),
+                                 failure == ENOENT ? exit_show_program_missing : exit_show_program_failed);
 }
 
 constexpr std::array host_commands{

@@ -48,6 +48,7 @@ std::optional<PicturePixels> unpack_picture(const PictureFile& picture, std::str
     return std::nullopt;
   }
   PicturePixels result{.width = header.width, .height = header.height, .pixels = {}};
+  result.pixels.reserve(std::size_t{header.width} * header.height);
   const PixelLayout layout = pixel_layout(header);
   const std::size_t width = header.width;
   const std::size_t length = line_length(header);

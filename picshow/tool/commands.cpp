@@ -1,5 +1,6 @@
 #include "picshow/tool/commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -38,12 +39,16 @@ std::optional<std::vector<std::uint8_t>> read_executable_bytes(const std::filesy
     error = "the file's " + std::to_string(size) + " bytes are more than a DOS executable can hold";
     return std::nullopt;
   }
+  // Read in pieces, so that a file that is not a regular one (a pipe) is limited as well; a regular file
+  // comes whole in its first piece, straight into the bytes.
+  const std::size_t piece_bytes =
+      std::max<std::size_t>(code ? 0 : static_cast<std::size_t>(size) + 1, 1 << 16);
   std::vector<std::uint8_t> bytes;
-  if (!code) bytes.reserve(static_cast<std::size_t>(size));
-  // Read in pieces, so that a file that is not a regular one (a pipe) is limited as well.
-  char piece[1 << 17];
-  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), piece, piece + in.gcount());
+  while (in) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + piece_bytes);
+    in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(piece_bytes));
+    bytes.resize(at + static_cast<std::size_t>(in.gcount()));
     if (bytes.size() > largest_executable_bytes) {
       error = "the file is larger than a DOS executable can be";
       return std::nullopt;

@@ -1,20 +1,76 @@
 #include "picshow/tool/quantise.h"
 
+#include <dlfcn.h>
 #include <libimagequant.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace picshow::tool {
 
 namespace {
 
-template <typename Resource, void (*destroy)(Resource*)>
-struct Destroyer {
-  void operator()(Resource* resource) const { destroy(resource); }
+constexpr const char* imagequant_library = PRANKS_IMAGEQUANT_LIBRARY;
+
+// libimagequant is opened only when a picture is made: the other commands start without it and its
+// OpenMP runtime, and the runtime can first be told to let its threads sleep between the quantiser's
+// parallel loops instead of spinning, which it reads once, when it is loaded.
+struct Quantiser {
+  decltype(&liq_attr_create) attr_create;
+  decltype(&liq_attr_destroy) attr_destroy;
+  decltype(&liq_set_max_colors) set_max_colors;
+  decltype(&liq_image_create_rgba) image_create_rgba;
+  decltype(&liq_image_destroy) image_destroy;
+  decltype(&liq_image_add_fixed_color) image_add_fixed_color;
+  decltype(&liq_image_quantize) image_quantize;
+  decltype(&liq_result_destroy) result_destroy;
+  decltype(&liq_set_dithering_level) set_dithering_level;
+  decltype(&liq_write_remapped_image) write_remapped_image;
+  decltype(&liq_get_palette) get_palette;
 };
-using Attributes = std::unique_ptr<liq_attr, Destroyer<liq_attr, liq_attr_destroy>>;
-using Image = std::unique_ptr<liq_image, Destroyer<liq_image, liq_image_destroy>>;
-using Result = std::unique_ptr<liq_result, Destroyer<liq_result, liq_result_destroy>>;
+
+template <typename Function>
+bool find(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+struct Opened {
+  std::optional<Quantiser> quantiser;
+  std::string failure;
+};
+
+Opened open_library() {
+  // A policy the user chose stands.
+  setenv("OMP_WAIT_POLICY", "passive", 0);
+  void* library = dlopen(imagequant_library, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return {std::nullopt, dlerror()};
+  Quantiser functions{};
+  if (find(library, "liq_attr_create", functions.attr_create) &&
+      find(library, "liq_attr_destroy", functions.attr_destroy) &&
+      find(library, "liq_set_max_colors", functions.set_max_colors) &&
+      find(library, "liq_image_create_rgba", functions.image_create_rgba) &&
+      find(library, "liq_image_destroy", functions.image_destroy) &&
+      find(library, "liq_image_add_fixed_color", functions.image_add_fixed_color) &&
+      find(library, "liq_image_quantize", functions.image_quantize) &&
+      find(library, "liq_result_destroy", functions.result_destroy) &&
+      find(library, "liq_set_dithering_level", functions.set_dithering_level) &&
+      find(library, "liq_write_remapped_image", functions.write_remapped_image) &&
+      find(library, "liq_get_palette", functions.get_palette))
+    return {functions, {}};
+  return {std::nullopt, dlerror()};
+}
+
+const Quantiser* open_quantiser(std::string& error) {
+  static const Opened opened = open_library();
+  if (!opened.quantiser) error = "cannot load the quantiser: " + opened.failure;
+  return opened.quantiser ? &*opened.quantiser : nullptr;
+}
+
+template <typename Resource>
+using Owned = std::unique_ptr<Resource, void (*)(Resource*)>;
 
 struct Plan {
   std::uint16_t planes;
@@ -54,13 +110,17 @@ std::optional<Picture> quantise(const RgbaImage& image, ColourChoice choice, std
       opaque[i + c] = static_cast<std::uint8_t>((image.pixels[i + c] * alpha + 127) / 255);
     opaque[i + 3] = 0xFF;
   }
-  const Attributes attributes(liq_attr_create());
-  if (!attributes || liq_set_max_colors(attributes.get(), plan.colours) != LIQ_OK) {
+  const Quantiser* liq = open_quantiser(error);
+  if (liq == nullptr) return std::nullopt;
+  const Owned<liq_attr> attributes(liq->attr_create(), liq->attr_destroy);
+  if (!attributes || liq->set_max_colors(attributes.get(), plan.colours) != LIQ_OK) {
     error = "cannot set up the quantiser";
     return std::nullopt;
   }
-  const Image liq_picture(liq_image_create_rgba(
-      attributes.get(), opaque.data(), static_cast<int>(image.width), static_cast<int>(image.height), 0));
+  const Owned<liq_image> liq_picture(
+      liq->image_create_rgba(attributes.get(), opaque.data(), static_cast<int>(image.width),
+                             static_cast<int>(image.height), 0),
+      liq->image_destroy);
   if (!liq_picture) {
     error = "the quantiser refused the image";
     return std::nullopt;
@@ -68,26 +128,26 @@ std::optional<Picture> quantise(const RgbaImage& image, ColourChoice choice, std
   const auto given = fixed_palette(choice);
   if (plan.fixed)
     for (int colour = 0; colour < plan.colours; ++colour)
-      liq_image_add_fixed_color(liq_picture.get(), liq_color{given[colour * 3], given[colour * 3 + 1],
-                                                             given[colour * 3 + 2], 0xFF});
+      liq->image_add_fixed_color(liq_picture.get(), liq_color{given[colour * 3], given[colour * 3 + 1],
+                                                              given[colour * 3 + 2], 0xFF});
   liq_result* quantised = nullptr;
-  if (liq_image_quantize(liq_picture.get(), attributes.get(), &quantised) != LIQ_OK) {
+  if (liq->image_quantize(liq_picture.get(), attributes.get(), &quantised) != LIQ_OK) {
     error = "the quantiser found no palette for the image";
     return std::nullopt;
   }
-  const Result result(quantised);
-  liq_set_dithering_level(result.get(), 1.0f);
+  const Owned<liq_result> result(quantised, liq->result_destroy);
+  liq->set_dithering_level(result.get(), 1.0f);
   Picture picture{.width = static_cast<std::uint16_t>(image.width),
                   .height = static_cast<std::uint16_t>(image.height),
                   .planes = plan.planes,
                   .palette = {},
                   .pixels = std::vector<std::uint8_t>(std::size_t{image.width} * image.height)};
-  if (liq_write_remapped_image(result.get(), liq_picture.get(), picture.pixels.data(),
-                               picture.pixels.size()) != LIQ_OK) {
+  if (liq->write_remapped_image(result.get(), liq_picture.get(), picture.pixels.data(),
+                                picture.pixels.size()) != LIQ_OK) {
     error = "the quantiser could not map the image to its palette";
     return std::nullopt;
   }
-  const liq_palette* palette = liq_get_palette(result.get());
+  const liq_palette* palette = liq->get_palette(result.get());
   // The quantiser orders its palette as it likes; a fixed palette's colours keep their pixel values.
   std::array<std::uint8_t, 256> value_of{};
   for (unsigned entry = 0; entry < palette->count; ++entry) {

@@ -19,26 +19,28 @@ bool wants_ppm(const std::filesystem::path& path) {
   return extension == ".ppm";
 }
 
-// A binary PPM (P6): netpbm's plain form, for the tools that read it and for speed.
+// A binary PPM (P6): netpbm's plain form, for the tools that read it and for speed. Written a piece at a
+// time, so that a large picture needs no second copy of itself in memory.
 bool write_ppm(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
                std::span<const std::uint8_t> indices, std::span<const std::uint8_t> colours,
                std::string& error) {
-  const std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-  std::vector<std::uint8_t> bytes(head.begin(), head.end());
-  bytes.resize(head.size() + indices.size() * 3);
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << "P6\n" << width << " " << height << "\n255\n";
   // Four bytes a colour, so that each pixel is one store; the fourth byte is overwritten by the next.
   std::array<std::uint32_t, 256> colour_words{};
   for (std::size_t colour = 0; colour < colours.size() / 3; ++colour)
     std::memcpy(&colour_words[colour], colours.data() + colour * 3, 3);
-  bytes.resize(bytes.size() + 1);
-  std::uint8_t* out = bytes.data() + head.size();
-  for (const std::uint8_t index : indices) {
-    std::memcpy(out, &colour_words[index], 4);
-    out += 3;
+  constexpr std::size_t pixels_a_piece = std::size_t{1} << 14;
+  std::vector<char> piece(pixels_a_piece * 3 + 1);
+  for (std::size_t start = 0; start < indices.size() && file; start += pixels_a_piece) {
+    const auto piece_indices = indices.subspan(start, std::min(pixels_a_piece, indices.size() - start));
+    char* out = piece.data();
+    for (const std::uint8_t index : piece_indices) {
+      std::memcpy(out, &colour_words[index], 4);
+      out += 3;
+    }
+    file.write(piece.data(), static_cast<std::streamsize>(piece_indices.size() * 3));
   }
-  bytes.pop_back();
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!file.flush()) {
     error = std::string("cannot write it: ") + std::strerror(errno);
     return false;

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""sdpic show as a user runs it, on the headless host: each case's exit code and what it prints."""
+"""sdpic show as a user runs it, on the headless host: each case's exit code and what it prints; and how
+sdpic finds the program that shows, beside its own file."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -22,11 +24,27 @@ with tempfile.TemporaryDirectory() as folder:
         (["show", damaged], {}, 2, None, damaged),
         (["show", os.path.join(folder, "missing.exe")], {}, 2, None, "cannot open it"),
     ]
+    # sdpic reached through a link still finds sdpic-show beside its own file; a copy alone cannot show,
+    # and says which program it could not run, as a shell does (127).
+    linked = os.path.join(folder, "linked", "sdpic")
+    alone = os.path.join(folder, "alone", "sdpic")
+    os.makedirs(os.path.dirname(linked))
+    os.makedirs(os.path.dirname(alone))
+    os.symlink(os.path.abspath(sdpic), linked)
+    shutil.copy(sdpic, alone)
+    missing_program = os.path.join(os.path.dirname(alone), "sdpic-show")
+    cases += [
+        (["show", picture], {"PRANKS_KEYS": "Enter"}, 0, None, None, linked),
+        (["show", "/VER", picture], {}, 0, "number of the software in this picture is 1.1.", None, linked),
+        (["show", picture], {}, 127, None, f"sdpic: {missing_program}: cannot run it", alone),
+        (["info", picture], {}, 0, None, None, alone),
+    ]
     failures = 0
-    for arguments, settings, code, said, complained in cases:
+    for arguments, settings, code, said, complained, *program in cases:
+        program = program[0] if program else sdpic
         environment = {k: v for k, v in os.environ.items() if not k.startswith("PRANKS_")}
         environment.update({"PRANKS_HOST": "headless", **settings})
-        run = subprocess.run([sdpic, *arguments], env=environment, capture_output=True, timeout=60)
+        run = subprocess.run([program, *arguments], env=environment, capture_output=True, timeout=60)
         out, err = run.stdout.decode("cp866"), run.stderr.decode("utf-8", "replace")
         problems = []
         if run.returncode != code:
@@ -37,5 +55,5 @@ with tempfile.TemporaryDirectory() as folder:
             problems.append(f"no {complained!r} on stderr: {err!r}")
         if problems:
             failures += 1
-            print(f"sdpic {' '.join(arguments)} {settings}: " + "; ".join(problems))
+            print(f"{program} {' '.join(arguments)} {settings}: " + "; ".join(problems))
     sys.exit(1 if failures else 0)
