@@ -13,6 +13,7 @@ Usage: terminal_e2e.py FAKEIDE CASE, CASE one of:
   chime            the Moscow chimes, played through SDL's disk audio driver and measured in its file
   refused-stop     SIGTSTP where no shell could continue the job: the program goes on drawn, in raw mode
   xterm            xterm under TERM=xterm, asked for 24-bit colour, shows the VGA's own colours
+  title            the start-up questions and the end leave the pane's title and tmux's paste buffers as they were
 Exits 77 (skipped) when tmux is missing (for xterm: when xterm, Xvfb or xwd is).
 """
 
@@ -82,11 +83,11 @@ def expected_cells(screen_file, depth):
     return cells
 
 
-def parse_capture(capture):
-    """capture-pane -e -N -p output as rows of (character, foreground, background, blink)."""
+def parse_capture(capture, height=ROWS):
+    """capture-pane -e -N -p output as `height` rows of (character, foreground, background, blink)."""
     fg, bg, blink = ("default",), ("default",), False
     rows = []
-    for line in capture.split("\n")[:ROWS]:
+    for line in capture.split("\n")[:height]:
         cells = []
         i = 0
         while i < len(line):
@@ -104,7 +105,7 @@ def parse_capture(capture):
             cells.append((line[i], fg, bg, blink))
             i += 1
         rows.append(cells)
-    while len(rows) < ROWS:
+    while len(rows) < height:
         rows.append([])
     return rows
 
@@ -175,8 +176,11 @@ class Tmux:
         return subprocess.run(["tmux", "-L", self.socket, "-f", self.config, *args], check=check,
                               capture_output=True, text=True, encoding="utf-8", errors="replace")
 
-    def start(self, command):
-        self.run("new-session", "-d", "-x", str(COLUMNS), "-y", str(ROWS), "-s", "e2e", "-c", self.workdir, command)
+    def start(self, command, columns=COLUMNS, rows=ROWS):
+        self.run("new-session", "-d", "-x", str(columns), "-y", str(rows), "-s", "e2e", "-c", self.workdir, command)
+
+    def resize(self, columns, rows):
+        self.run("resize-window", "-t", "e2e", "-x", str(columns), "-y", str(rows))
 
     def capture(self):
         return self.run("capture-pane", "-e", "-N", "-p", "-t", "e2e").stdout
@@ -227,17 +231,39 @@ def read_file(path):
         return f.read().strip()
 
 
-def pane_command(fakeide, workdir, environment, stderr_to_pane=False):
+def pane_command(fakeide, workdir, environment, stderr_to_pane=False, titled=False):
     """The pane's shell: notes the settings before and after, the host's pid and exit code, then
     idles so that the pane stays as the program left it. Its stderr goes to a file, or to the pane
-    as a user's does."""
+    as a user's does. Titled, it first sets the pane's title and waits for a line (see check_title_kept)."""
     q = lambda s: "'" + s.replace("'", "'\\''") + "'"
     files = {n: os.path.join(workdir, n) for n in ("before", "after", "pid", "code", "stderr")}
-    script = (f"stty -g > {q(files['before'])}; "
+    script = (f"{TITLE_GATE if titled else ''}stty -g > {q(files['before'])}; "
               f"sh -c 'echo $$ > \"$1\"; shift; exec \"$@\"' sh {q(files['pid'])} {q(fakeide)} "
               f"{'' if stderr_to_pane else '2> ' + q(files['stderr'])}; "
               f"echo $? > {q(files['code'])}; stty -g > {q(files['after'])}; exec sleep 100000")
     return f"env {environment} PRANKS_HOST=terminal sh -c {q(script)}", files
+
+
+# A title of the test's own that the pane's shell sets (OSC 2) before the program starts, so that any
+# title the program's output sets shows as a change: tmux takes OSC 0 and 2, and any APC string, for one.
+PANE_TITLE = "pranks e2e pane"
+TITLE_GATE = f"printf '\\033]2;{PANE_TITLE}\\033\\\\'; read go; "
+
+
+def check_title_kept(tmux, start, end):
+    """A titled pane (pane_command's) shows its own title; Enter lets its shell start the program;
+    start() waits for the program's first screen, after its start-up questions, and end() ends it and
+    waits for its exit. Then the title is the pane's own still, and tmux's paste buffers (which OSC 52
+    would fill) are empty."""
+    wait_for("the pane's own title", lambda: tmux.display("#{pane_title}") == PANE_TITLE)
+    before = tmux.display("#{pane_title}")
+    tmux.keys("Enter")
+    start()
+    end()
+    after = tmux.display("#{pane_title}")
+    assert after == before, f"the pane's title was {before!r} before the program and {after!r} after it"
+    buffers = tmux.run("list-buffers").stdout
+    assert buffers == "", f"tmux's paste buffers changed: {buffers!r}"
 
 
 def environment_for(depth):
@@ -291,6 +317,37 @@ def run_sigterm(fakeide, workdir):
         wait_for("the pid", lambda: os.path.exists(files["pid"]) and read_file(files["pid"]))
         os.kill(int(read_file(files["pid"])), 15)
         check_restored(tmux, files, 128 + 15)
+    finally:
+        tmux.stop()
+
+
+def wait_for_text(tmux, expected, what):
+    """Waits until the pane's characters are those of the expected cells, whatever their colours."""
+    want = ["".join(cell[0] for cell in row) for row in expected]
+    wait_for(what, lambda: ["".join(cell[0] for cell in row[:COLUMNS]).ljust(COLUMNS)
+                            for row in parse_capture(tmux.capture())] == want)
+
+
+def run_title(fakeide, workdir):
+    # No COLORTERM: fakeide asks the terminal (an RGB colour set and read back) besides its other questions.
+    start_up = expected_cells(headless_screen(fakeide, "", workdir, "start"), "256")
+    ide = expected_cells(headless_screen(fakeide, "x", workdir, "ide"), "256")
+    tmux = Tmux(workdir, "title")
+    try:
+        command, files = pane_command(fakeide, workdir, "-u COLORTERM -u PRANKS_COLOURS TERM=tmux-256color",
+                                      titled=True)
+        tmux.start(command)
+
+        def start():
+            wait_for_text(tmux, start_up, "the start-up screen")
+            tmux.keys("x")
+            wait_for_text(tmux, ide, "the IDE screen")
+
+        def end():
+            tmux.keys("Escape")
+            check_restored(tmux, files, 0)
+
+        check_title_kept(tmux, start, end)
     finally:
         tmux.stop()
 
@@ -471,35 +528,56 @@ def run_refused_stop(fakeide, workdir):
         check_restored(walk.tmux, files, 0)
 
 
-def xwd_colours(path):
-    """The pixels of an xwd(1) dump of a 24-bit screen, counted by (red, green, blue)."""
-    import collections
-    import struct
-    with open(path, "rb") as f:
-        data = f.read()
-    header = struct.unpack(">25I", data[:100])
-    header_size, width, height = header[0], header[4], header[5]
-    byte_order, bits_per_pixel, bytes_per_line, colour_entries = header[7], header[11], header[12], header[19]
-    if bits_per_pixel != 32:
-        raise ValueError(f"xwd: {bits_per_pixel} bits a pixel")
-    start = header_size + 12 * colour_entries
-    counts = collections.Counter()
-    for y in range(0, height, 2):
-        row = data[start + y * bytes_per_line:start + y * bytes_per_line + 4 * width]
-        for x in range(0, 4 * width, 8):
-            p = row[x:x + 4]
-            counts[(p[2], p[1], p[0]) if byte_order == 0 else (p[1], p[2], p[3])] += 1
-    return counts
+class Screenshot:
+    """An xwd(1) dump of one window of a 24-bit screen: its pixels as 0xRRGGBB, row by row."""
+
+    def __init__(self, path):
+        import struct
+        with open(path, "rb") as f:
+            data = f.read()
+        header = struct.unpack(">25I", data[:100])
+        header_size, self.width, self.height = header[0], header[4], header[5]
+        byte_order, bits_per_pixel, bytes_per_line, colour_entries = header[7], header[11], header[12], header[19]
+        if bits_per_pixel != 32 or header[14:17] != (0xFF0000, 0x00FF00, 0x0000FF):
+            raise ValueError(f"xwd: {bits_per_pixel} bits a pixel, masks {header[14:17]}")
+        self.path = path
+        start = header_size + 12 * colour_entries
+        self.pixels = array.array("I")
+        for y in range(self.height):
+            self.pixels.frombytes(data[start + y * bytes_per_line:start + y * bytes_per_line + 4 * self.width])
+        if (byte_order == 0) != (sys.byteorder == "little"):
+            self.pixels.byteswap()
+        if any(p >> 24 for p in self.pixels[::97]):
+            self.pixels = array.array("I", (p & 0xFFFFFF for p in self.pixels))
+
+    def rgb(self, x, y):
+        p = self.pixels[y * self.width + x]
+        return p >> 16, (p >> 8) & 0xFF, p & 0xFF
+
+    def colours(self, step=1):
+        """The pixels counted by (red, green, blue), of every step-th row and column."""
+        import collections
+        counts = collections.Counter()
+        for y in range(0, self.height, step):
+            counts.update(self.pixels[y * self.width:(y + 1) * self.width:step])
+        return collections.Counter({(p >> 16, (p >> 8) & 0xFF, p & 0xFF): n for p, n in counts.items()})
 
 
-def xterm_colours(command, workdir, what, enough):
-    """Runs `command` in an 80 x 25 xterm on a virtual X server and screenshots it until `enough` holds
-    for the counts of its colours, which it returns. Skips (77) where xterm, Xvfb or xwd is missing."""
+XTERM_BORDER_PX = 2  # xterm's internal border, set with -b: the cells start this far into its window
+
+
+def xterm_screens(command, workdir, what, enough, columns=COLUMNS, rows=ROWS, options=(), name="xterm"):
+    """Runs `command` in a columns x rows xterm (Monospace 10 unless options say otherwise, and xterm's
+    white default background) on a virtual X server, and screenshots its window until `enough(shot)`
+    holds for a screen that two screenshots in a row show alike (xterm draws what it reads at once, so
+    a screenshot may catch a frame half drawn); returns that screenshot, its cell size in `cell_width`
+    and `cell_height`. The last screenshot goes to the folder that PRANKS_E2E_SHOTS names, if any, as
+    NAME.xwd for a person to look at. Skips (77) where xterm, Xvfb or xwd is missing."""
     if not all(shutil.which(tool) for tool in ("xterm", "Xvfb", "xwd")):
         print("xterm, Xvfb or xwd is not installed: skipped")
         raise SystemExit(SKIPPED)
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     xterm = None
@@ -508,25 +586,48 @@ def xterm_colours(command, workdir, what, enough):
             display = ":" + f.readline().strip()
         env = dict(os.environ, DISPLAY=display)
         env.pop("COLORTERM", None)
-        xterm = subprocess.Popen(["xterm", "-geometry", "80x25+0+0", "-fa", "Monospace", "-fs", "10", "-e", *command],
+        # xterm tells the program its window in WINDOWID: the screenshots are of that window alone.
+        window_file = os.path.join(workdir, "window")
+        noted = ["sh", "-c", 'echo "$WINDOWID" > "$0"; exec "$@"', window_file, *command]
+        xterm = subprocess.Popen(["xterm", "-geometry", f"{columns}x{rows}+0+0", "-b", str(XTERM_BORDER_PX),
+                                  "-fa", "Monospace", "-fs", "10", *options, "-e", *noted],
                                  env=env, cwd=workdir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        shot = os.path.join(workdir, "screen.xwd")
-        counts = {}
+        path = os.path.join(workdir, "screen.xwd")
+        shot = None
 
         def shown():
-            nonlocal counts
-            with open(shot, "wb") as f:
-                subprocess.run(["xwd", "-root", "-silent"], env=env, stdout=f, check=True)
-            counts = xwd_colours(shot)
-            return enough(counts)
+            nonlocal shot
+            last = shot
+            if not os.path.exists(window_file) or not read_file(window_file):
+                return False
+            with open(path, "wb") as f:
+                taken = subprocess.run(["xwd", "-id", read_file(window_file), "-nobdrs", "-silent"], env=env,
+                                       stdout=f, stderr=subprocess.DEVNULL)
+            if taken.returncode != 0:  # the window is not mapped yet
+                return False
+            shot = Screenshot(path)
+            cells_width, cells_height = shot.width - 2 * XTERM_BORDER_PX, shot.height - 2 * XTERM_BORDER_PX
+            if cells_width % columns or cells_height % rows:
+                raise ValueError(f"xterm's window of {shot.width} x {shot.height} is no grid of {columns} x {rows}")
+            shot.cell_width, shot.cell_height = cells_width // columns, cells_height // rows
+            return last is not None and shot.pixels == last.pixels and enough(shot)
 
-        wait_for(what, shown)
-        return counts
+        try:
+            wait_for(what, shown)
+        finally:
+            if os.environ.get("PRANKS_E2E_SHOTS") and os.path.exists(path):
+                shutil.copyfile(path, os.path.join(os.environ["PRANKS_E2E_SHOTS"], f"{name}.xwd"))
+        return shot
     finally:
         for process in (xterm, xvfb):
             if process is not None:
                 process.terminate()
                 process.wait(timeout=PATIENCE_S)
+
+
+def xterm_colours(command, workdir, what, enough):
+    """The counts of the colours of every fourth pixel of an 80 x 25 xterm once `enough` holds for them."""
+    return xterm_screens(command, workdir, what, lambda shot: enough(shot.colours(step=2))).colours(step=2)
 
 
 def run_xterm(fakeide, workdir):
@@ -544,7 +645,7 @@ def run_xterm(fakeide, workdir):
 
 def main():
     cases = {"sigterm": run_sigterm, "menus": run_menus, "compile": run_compile, "chime": run_chime,
-             "refused-stop": run_refused_stop, "xterm": run_xterm}
+             "refused-stop": run_refused_stop, "xterm": run_xterm, "title": run_title}
     cases.update({depth: functools.partial(run_screens, depth=depth) for depth in ("direct", "256", "16")})
     if len(sys.argv) != 3 or sys.argv[2] not in cases:
         print(__doc__, file=sys.stderr)
