@@ -30,6 +30,7 @@ struct GuardState {
   termios raw{};
   std::array<int, 2> wake{-1, -1};
   std::atomic<int> terminate_signal{0};
+  std::atomic<bool> hung_up{false};  // a SIGHUP came: the terminal is gone
   std::atomic<int> resized{0};
   std::atomic<int> continued{0};
   std::atomic<int> stop_requested{0};
@@ -89,6 +90,7 @@ void on_terminate(int signal_number) {
   const int saved_errno = errno;
   // A hang-up comes as often as the terminal, the shell and a multiplexer each send one: it is never a
   // sign of a stuck program, and its orderly end (the inner shell's own hang-up) must run.
+  if (signal_number == SIGHUP) state.hung_up = true;
   if (state.terminate_signal.exchange(signal_number) != 0 && signal_number != SIGHUP) {
     // A second request while the first waits for the program's next wait: the program is stuck, so
     // the terminal is put back here and the signal takes its default course.
@@ -228,6 +230,7 @@ TerminalGuard::TerminalGuard(int tty_fd) : fd_(tty_fd) {
   state.raw.c_cc[VTIME] = 0;
   state.off_length = 0;
   state.terminate_signal = 0;
+  state.hung_up = false;
   state.resized = 0;
   state.continued = 0;
   state.stop_requested = 0;
@@ -243,6 +246,9 @@ TerminalGuard::~TerminalGuard() {
   give_back({});
   const SignalsBlocked blocked;
   for (const int s : terminate_signals) sigaction(s, &previous_actions[static_cast<std::size_t>(s)], nullptr);
+  // After a hang-up the rest of its SIGHUPs (the kernel's, a multiplexer's) may still be on their way:
+  // the run has ended as a hang-up, and they must not end the process by their default action after it.
+  if (state.hung_up && previous_actions[SIGHUP].sa_handler == SIG_DFL) ::signal(SIGHUP, SIG_IGN);
   for (const int s : job_signals) sigaction(s, &previous_actions[static_cast<std::size_t>(s)], nullptr);
   for (const int s : fatal_signals) sigaction(s, &previous_actions[static_cast<std::size_t>(s)], nullptr);
   state.fd = -1;
