@@ -445,14 +445,21 @@ TEST(PtyHost, TheShellHasTheTerminalsOwnSizeAndFollowsIt) {
     HostRun run(Environment{}, size.columns, size.rows);
     ASSERT_TRUE(run.wait_for_text("$ "));
     const auto says_size = [&](unsigned short columns, unsigned short rows) {
-      // The answer stands on a line of its own, which the command's own line does not hold.
+      // The answer stands on a line of its own, which the command's own line does not hold. A new size
+      // reaches the shell a moment after the terminal's, as in any terminal: it is asked again until then.
       const std::string answer = "is " + std::to_string(rows) + ' ' + std::to_string(columns);
-      run.send("echo is $(stty size)\r");
-      return run.wait_for([&](const ReferenceTerminal& t) {
-        for (int row = 0; row < rows; ++row)
-          if (t.row_ascii(row).starts_with(answer)) return true;
-        return false;
-      });
+      for (int attempt = 0; attempt < 20; ++attempt) {
+        run.send("echo is $(stty size)\r");
+        if (run.wait_for(
+                [&](const ReferenceTerminal& t) {
+                  for (int row = 0; row < rows; ++row)
+                    if (t.row_ascii(row).starts_with(answer)) return true;
+                  return false;
+                },
+                std::chrono::seconds(1)))
+          return true;
+      }
+      return false;
     };
     EXPECT_TRUE(says_size(size.columns, size.rows));
     run.resize(size.new_columns, size.new_rows);
