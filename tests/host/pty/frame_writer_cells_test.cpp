@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "host/tty/frame_writer.h"
-#include "reference_terminal.h"
+#include "tests/host/tty/reference_terminal.h"
 
 namespace {
 
@@ -18,11 +18,11 @@ using host::ColourDepth;
 using host::Frame;
 using host::FrameCell;
 using host::FrameWriter;
-using pty_test::indexed;
-using pty_test::ReferenceTerminal;
-using pty_test::rgb;
-using pty_test::ShownCell;
-using pty_test::ShownColour;
+using tty_test::indexed;
+using tty_test::ReferenceTerminal;
+using tty_test::rgb;
+using tty_test::ShownCell;
+using tty_test::ShownColour;
 
 ShownColour expected_colour(const CellColour& colour) {
   switch (colour.kind) {

@@ -1,13 +1,10 @@
-// The pty host end to end: the test plays the user's terminal (a pseudo-terminal whose output runs on a
-// reference terminal, libvterm), the host runs in a session of its own with a real shell (/bin/sh)
-// under it. Every wait is for something on the screen or for the host's end, each bounded; none sleeps.
-#include <fcntl.h>
+// The pty host end to end, on the pty harness: the test plays the user's terminal (its output runs on
+// the reference terminal, libvterm), a stand-in shell runs the host as its foreground job, and the host
+// runs a real shell (/bin/sh) under it. Every wait is for something on the screen or for the host's end,
+// each bounded; none sleeps.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,192 +18,40 @@
 #include <utility>
 #include <vector>
 
-#include "reference_terminal.h"
 #include "tests/host/tty/image_decoders.h"
+#include "tests/host/tty/pty_harness.h"
+#include "tests/host/tty/reference_terminal.h"
 
 namespace {
 
-using pty_test::ReferenceTerminal;
-using pty_test::rgb;
-using pty_test::ShownColour;
+using tty_test::Environment;
+using tty_test::PtyHarness;
+using tty_test::PtyOptions;
+using tty_test::ReferenceTerminal;
+using tty_test::rgb;
+using tty_test::ShownColour;
 
-constexpr auto patience = std::chrono::seconds(20);  // a bound against hangs, not a timing
+// The pty host's runner, exec'd by the job of the stand-in shell, with /bin/sh as the user's shell.
+tty_test::HostUnderTest pty_host() {
+  return {[] {
+            execl(PTY_HOST_RUNNER, PTY_HOST_RUNNER, nullptr);
+            return 126;
+          },
+          {{"SHELL", "/bin/sh"},
+           {"TERM", "xterm-256color"},
+           {"COLORTERM", "truecolor"},
+           {"PS1", "$ "},
+           {"ENV", std::nullopt}}};
+}
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
-class HostRun {
- public:
-  // `erase`: the user's erase character, set on the terminal before the host starts.
-  explicit HostRun(const Environment& environment = {}, unsigned short columns = 80, unsigned short rows = 25,
-                   cc_t erase = 0x7F)
-      : terminal_(columns, rows) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    const std::string slave_name = ptsname(master_);
-    winsize size{rows, columns, 0, 0};
-    ioctl(master_, TIOCSWINSZ, &size);
-    slave_ = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    tcgetattr(slave_, &before_);
-    before_.c_cc[VERASE] = erase;
-    tcsetattr(slave_, TCSANOW, &before_);
-    int errors[2];
-    if (pipe2(errors, O_CLOEXEC) != 0) return;
-    host_ = fork();
-    if (host_ == 0) {
-      setsid();
-      const int tty = open(slave_name.c_str(), O_RDWR);  // the controlling terminal
-      dup2(tty, STDIN_FILENO);
-      dup2(tty, STDOUT_FILENO);
-      dup2(errors[1], STDERR_FILENO);
-      setenv("SHELL", "/bin/sh", 1);
-      setenv("TERM", "xterm-256color", 1);
-      setenv("COLORTERM", "truecolor", 1);
-      setenv("PS1", "$ ", 1);
-      unsetenv("ENV");
-      for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-      execl(PTY_HOST_RUNNER, PTY_HOST_RUNNER, nullptr);
-      _exit(126);
-    }
-    close(errors[1]);
-    errors_ = errors[0];
-    fcntl(errors_, F_SETFL, O_NONBLOCK);
-  }
-
-  ~HostRun() {
-    if (host_ > 0 && !ended_) {
-      kill(host_, SIGKILL);
-      waitpid(host_, nullptr, 0);
-    }
-    for (const int fd : {master_, slave_, errors_})
-      if (fd >= 0) close(fd);
-  }
-
-  // Reads the host's output until `shown` holds for the reference terminal.
-  bool wait_for(const std::function<bool(const ReferenceTerminal&)>& shown,
-                std::chrono::steady_clock::duration bound = patience) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!shown(terminal_)) {
-      if (std::chrono::steady_clock::now() >= deadline || !read_some(200)) return false;
-    }
-    return true;
-  }
-  bool wait_for_text(std::string_view text, std::chrono::steady_clock::duration bound = patience) {
-    return wait_for([&](const ReferenceTerminal& t) { return row_with(t, text) >= 0; }, bound);
-  }
-  static int row_with(const ReferenceTerminal& t, std::string_view text) {
-    for (int row = 0; row < 25; ++row)
-      if (t.row_ascii(row).find(text) != std::string::npos) return row;
-    return -1;
-  }
-
-  void send(std::string_view bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-  }
-  void resize(unsigned short columns, unsigned short rows) {
-    terminal_.resize(columns, rows);
-    winsize size{rows, columns, 0, 0};
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
-  void hang_up() {
-    close(master_);
-    master_ = -1;
-  }
-  void signal_host(int signal_number) { kill(host_, signal_number); }
-
-  // The host's exit code, reading its output meanwhile; -1 when it did not end or died of a signal.
-  int exit_code() {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    int status = 0;
-    while (waitpid(host_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) return -1;
-      if (master_ < 0 || !read_some(20)) {
-        pollfd none{-1, 0, 0};
-        poll(&none, 1, 20);
-      }
-    }
-    ended_ = true;
-    while (master_ >= 0 && read_some(0)) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  std::string errors() {
-    std::string text;
-    char buffer[1024];
-    ssize_t n = 0;
-    while ((n = ::read(errors_, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-    return text;
-  }
-  bool settings_as_before() const {
-    termios now{};
-    tcgetattr(slave_, &now);
-    return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
-           now.c_cflag == before_.c_cflag && now.c_lflag == before_.c_lflag &&
-           std::memcmp(now.c_cc, before_.c_cc, sizeof now.c_cc) == 0;
-  }
-  const ReferenceTerminal& terminal() const { return terminal_; }
-  const std::string& output() const { return output_; }
-  // What the user's terminal sends once the host has asked its device attributes: its answers to the
-  // start-up questions, and keys typed meanwhile.
-  void answer_questions_with(std::string bytes) { answers_ = std::move(bytes); }
-
- private:
-  bool read_some(int timeout_ms) {
-    pollfd fd{master_, POLLIN, 0};
-    if (poll(&fd, 1, timeout_ms) != 1) return timeout_ms > 0;
-    char buffer[1 << 16];
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    terminal_.feed(without_application_strings(std::string_view(buffer, static_cast<std::size_t>(n))));
-    output_.append(buffer, static_cast<std::size_t>(n));
-    if (!answers_.empty() && output_.find("\x1b[c") != std::string::npos) {
-      send(answers_);
-      answers_.clear();
-    }
-    return true;
-  }
-
-  // libvterm 0.1 shows the body of an APC string (kitty's graphics) as text, where a terminal that does
-  // not know it ignores it: the strings are kept from the reference terminal.
-  std::string without_application_strings(std::string_view bytes) {
-    std::string kept;
-    for (const char c : bytes) {
-      if (in_apc_) {
-        if (apc_escape_ && c == '\\') in_apc_ = false;
-        apc_escape_ = c == '\x1b';
-        continue;
-      }
-      if (held_escape_) {
-        held_escape_ = false;
-        if (c == '_') {
-          in_apc_ = true;
-          apc_escape_ = false;
-          continue;
-        }
-        kept += '\x1b';
-      }
-      if (c == '\x1b') {
-        held_escape_ = true;
-        continue;
-      }
-      kept += c;
-    }
-    return kept;
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  int errors_ = -1;
-  pid_t host_ = -1;
-  bool ended_ = false;
-  termios before_{};
-  ReferenceTerminal terminal_;
-  std::string output_;
-  std::string answers_;
-  bool held_escape_ = false;
-  bool in_apc_ = false;
-  bool apc_escape_ = false;
-};
+// The host as the foreground job, on a terminal of `columns` x `rows`, with `environment` over its own.
+PtyOptions on_terminal(Environment environment = {}, unsigned short columns = 80, unsigned short rows = 25) {
+  PtyOptions options;
+  options.columns = columns;
+  options.rows = rows;
+  options.environment = std::move(environment);
+  return options;
+}
 
 bool has_cell(const ReferenceTerminal& t, char32_t c, ShownColour foreground) {
   for (int row = 0; row < 25; ++row)
@@ -218,7 +63,7 @@ bool has_cell(const ReferenceTerminal& t, char32_t c, ShownColour foreground) {
 }
 
 TEST(PtyHost, TheBannerThenTheShellWhoseOutputArrivesExactly) {
-  HostRun run;
+  PtyHarness run(pty_host());
   ASSERT_TRUE(run.wait_for([](const ReferenceTerminal& t) { return t.row_ascii(1).starts_with("$ "); }))
       << run.terminal().row_ascii(0) << '|' << run.terminal().row_ascii(1) << '|' << run.errors();
   EXPECT_TRUE(run.terminal().row_ascii(0).starts_with("RESIDENT READY"));
@@ -235,7 +80,7 @@ TEST(PtyHost, TheBannerThenTheShellWhoseOutputArrivesExactly) {
 }
 
 TEST(PtyHost, TheResidentRoutineDrawsOverTheExactBackground) {
-  HostRun run(Environment{{"PTY_TEST_DRAW", "1"}});
+  PtyHarness run(pty_host(), on_terminal({{"PTY_TEST_DRAW", "1"}}));
   EXPECT_TRUE(run.wait_for([](const ReferenceTerminal& t) {
     const auto cell = t.cell(5, 0);
     return cell.text == U"◆" && cell.foreground == rgb(0xAA5500) && cell.background == rgb(0x0000AA);
@@ -255,7 +100,7 @@ TEST(PtyHost, AnswersThatComeLateAreNeverTypedIntoTheShell) {
       "\x1b[?2;0;1000;1000S\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
   for (const bool in_pieces : {false, true}) {
     SCOPED_TRACE(in_pieces ? "a byte at a time" : "whole");
-    HostRun run;
+    PtyHarness run(pty_host());
     ASSERT_TRUE(run.wait_for_text("$ "));
     if (in_pieces) {
       for (const char byte : late_answers) run.send(std::string_view(&byte, 1));
@@ -267,7 +112,7 @@ TEST(PtyHost, AnswersThatComeLateAreNeverTypedIntoTheShell) {
     // The line the shell ran is what the user typed, and nothing else.
     EXPECT_TRUE(run.terminal().row_ascii(1).starts_with("$ echo typ$((1+1))ed"))
         << run.terminal().row_ascii(1);
-    EXPECT_EQ(HostRun::row_with(run.terminal(), "not found"), -1);
+    EXPECT_EQ(run.terminal().row_with("not found"), -1);
     run.send("exit\r");
     EXPECT_EQ(run.exit_code(), 0);
   }
@@ -286,7 +131,7 @@ TEST(PtyHost, NothingTheShellPrintsEndsTheRunOrStopsIt) {
   };
   for (const auto& output : outputs) {
     SCOPED_TRACE(output.name);
-    HostRun run;
+    PtyHarness run(pty_host());
     ASSERT_TRUE(run.wait_for_text("$ "));
     run.send(std::string(output.command) + "; printf '\\033[0m\\n'; echo al$((2+3))ive\r");
     EXPECT_TRUE(run.wait_for_text("al5ive"));
@@ -297,7 +142,9 @@ TEST(PtyHost, NothingTheShellPrintsEndsTheRunOrStopsIt) {
 }
 
 TEST(PtyHost, TheShellStartsWithTheUsersTerminalModes) {
-  HostRun run(Environment{}, 80, 25, 0x08);  // erase on Ctrl-H, which raw mode would not show
+  PtyOptions options;
+  options.erase = 0x08;  // erase on Ctrl-H, which raw mode would not show
+  PtyHarness run(pty_host(), options);
   ASSERT_TRUE(run.wait_for_text("$ "));
   // Cooked, as the user had it (raw mode has none of these), with the user's own erase character.
   run.send("stty -a | tr ' ;' '\\n\\n' | grep -cx -e icanon -e isig -e echo -e '\\^H'\r");
@@ -308,7 +155,7 @@ TEST(PtyHost, TheShellStartsWithTheUsersTerminalModes) {
 }
 
 TEST(PtyHost, TheModesAProgramChoosesForItsInputPassOnAndGoBack) {
-  HostRun run;
+  PtyHarness run(pty_host());
   ASSERT_TRUE(run.wait_for_text("$ "));
   run.send("printf '\\033[?2004h\\033[?1h'; echo on$((1+1))\r");
   ASSERT_TRUE(run.wait_for_text("on2"));
@@ -321,14 +168,14 @@ TEST(PtyHost, TheModesAProgramChoosesForItsInputPassOnAndGoBack) {
 
 TEST(PtyHost, EndsWithTheShellsStatus) {
   {
-    HostRun run;
+    PtyHarness run(pty_host());
     ASSERT_TRUE(run.wait_for_text("$ "));
     run.send("kill -9 $$\r");
     EXPECT_EQ(run.exit_code(), 128 + 9);
     EXPECT_TRUE(run.settings_as_before());
   }
   {
-    HostRun run;  // the user's terminal hangs up: so does the shell's
+    PtyHarness run(pty_host());  // the user's terminal hangs up: so does the shell's
     ASSERT_TRUE(run.wait_for_text("$ "));
     run.hang_up();
     EXPECT_EQ(run.exit_code(), 128 + SIGHUP);
@@ -346,7 +193,7 @@ long number_after(const ReferenceTerminal& t, std::string_view label) {
 }
 
 bool process_gone(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
+  const auto deadline = std::chrono::steady_clock::now() + tty_test::patience;
   while (std::chrono::steady_clock::now() < deadline) {
     // A process that ended and waits for its parent's wait is gone too: its state in /proc is Z.
     std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
@@ -364,20 +211,20 @@ bool process_gone(pid_t pid) {
 TEST(PtyHost, EveryHangUpEndsTheShellWithItsJobsAndItsStatusComesBack) {
   const struct {
     const char* name;
-    std::function<void(HostRun&)> end;
+    std::function<void(PtyHarness&)> end;
   } hang_ups[] = {
-      {"one SIGHUP", [](HostRun& run) { run.signal_host(SIGHUP); }},
+      {"one SIGHUP", [](PtyHarness& run) { run.signal_host(SIGHUP); }},
       // As tmux's kill-pane sends them.
       {"three SIGHUPs",
-       [](HostRun& run) {
+       [](PtyHarness& run) {
          for (int i = 0; i < 3; ++i) run.signal_host(SIGHUP);
        }},
-      {"the terminal closed", [](HostRun& run) { run.hang_up(); }},
+      {"the terminal closed", [](PtyHarness& run) { run.hang_up(); }},
   };
   for (const auto& hang_up : hang_ups) {
     SCOPED_TRACE(hang_up.name);
     // bash hangs up its jobs when it hangs up, as a login shell in a terminal window does.
-    HostRun run(Environment{{"SHELL", "/bin/bash"}, {"HOME", testing::TempDir()}});
+    PtyHarness run(pty_host(), on_terminal({{"SHELL", "/bin/bash"}, {"HOME", testing::TempDir()}}));
     run.send("sleep 1000 & echo jo\"\"b=$!\r");  // the echoed line itself has no job=
     ASSERT_TRUE(run.wait_for([](const ReferenceTerminal& t) { return number_after(t, "job=") > 0; }));
     const auto job = static_cast<pid_t>(number_after(run.terminal(), "job="));
@@ -399,7 +246,7 @@ TEST(PtyHost, CtrlCReachesTheShellUnderAFlood) {
   };
   for (const auto& flood : floods) {
     SCOPED_TRACE(flood.name);
-    HostRun run;
+    PtyHarness run(pty_host());
     ASSERT_TRUE(run.wait_for_text("$ "));
     run.send(flood.flood);
     ASSERT_TRUE(
@@ -419,7 +266,7 @@ TEST(PtyHost, CtrlCReachesTheShellUnderAFlood) {
 }
 
 TEST(PtyHost, JobControlWorksInTheShell) {
-  HostRun run;
+  PtyHarness run(pty_host());
   ASSERT_TRUE(run.wait_for_text("$ "));
   // The job prints once it is the terminal's foreground job, so that Ctrl-Z reaches it and not the shell.
   run.send("sh -c 'echo start$((1+1)); exec sleep 60'\r");
@@ -442,7 +289,7 @@ TEST(PtyHost, TheShellHasTheTerminalsOwnSizeAndFollowsIt) {
   } sizes[] = {{80, 24, 120, 40}, {40, 12, 80, 25}, {120, 40, 60, 20}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
-    HostRun run(Environment{}, size.columns, size.rows);
+    PtyHarness run(pty_host(), on_terminal({}, size.columns, size.rows));
     ASSERT_TRUE(run.wait_for_text("$ "));
     const auto says_size = [&](unsigned short columns, unsigned short rows) {
       // The answer stands on a line of its own, which the command's own line does not hold. A new size
@@ -470,7 +317,7 @@ TEST(PtyHost, TheShellHasTheTerminalsOwnSizeAndFollowsIt) {
 }
 
 TEST(PtyHost, ALineAsWideAsTheTerminalStaysOneLine) {
-  HostRun run(Environment{}, 120, 40);
+  PtyHarness run(pty_host(), on_terminal({}, 120, 40));
   ASSERT_TRUE(run.wait_for_text("$ "));
   run.send("clear; printf '%0110d|\\n' 0\r");
   ASSERT_TRUE(run.wait_for([](const ReferenceTerminal& t) {
@@ -483,7 +330,7 @@ TEST(PtyHost, ALineAsWideAsTheTerminalStaysOneLine) {
 }
 
 TEST(PtyHost, WithoutAShellAClearMessageAndTheTerminalUntouched) {
-  HostRun run(Environment{{"SHELL", "/nonexistent/shell"}});
+  PtyHarness run(pty_host(), on_terminal({{"SHELL", "/nonexistent/shell"}}));
   EXPECT_EQ(run.exit_code(), 2);
   EXPECT_NE(run.errors().find("/nonexistent/shell"), std::string::npos);
   EXPECT_EQ(run.output(), "");
@@ -581,8 +428,9 @@ TEST(PtyHost, ALoadedPatternShowsAsItsPixelsWhereTheTerminalTakesThemElseAsItsSt
     SCOPED_TRACE(c.what);
     Environment environment{{"PTY_TEST_DRAW", "1"}};
     if (c.graphics) environment.emplace_back("PRANKS_GRAPHICS", c.graphics);
-    HostRun run(environment);
-    run.answer_questions_with(c.answers);
+    PtyOptions options = on_terminal(environment);
+    options.answers = c.answers;
+    PtyHarness run(pty_host(), options);
     ASSERT_TRUE(run.wait_for_text("$ ")) << run.errors();
     if (c.answers.find(typed) != std::string::npos) {
       // Keys typed while the questions were out reached the shell.

@@ -12,27 +12,27 @@
 #include <string>
 #include <utility>
 
-#include "reference_terminal.h"
+#include "tests/host/tty/reference_terminal.h"
 
 namespace {
 
 using host::CellColour;
 using host::CellWidth;
 using host::FrameCell;
-using pty_test::ReferenceTerminal;
-using pty_test::ShownCell;
-using pty_test::ShownColour;
+using tty_test::ReferenceTerminal;
+using tty_test::ShownCell;
+using tty_test::ShownColour;
 
 ShownColour shown(const CellColour& colour) {
   switch (colour.kind) {
     case CellColour::Kind::terminal_default:
       return {};
     case CellColour::Kind::indexed:
-      return pty_test::indexed(colour.index);
+      return tty_test::indexed(colour.index);
     case CellColour::Kind::rgb:
       break;
   }
-  return pty_test::rgb(colour.rgb.red << 16 | colour.rgb.green << 8 | colour.rgb.blue);
+  return tty_test::rgb(colour.rgb.red << 16 | colour.rgb.green << 8 | colour.rgb.blue);
 }
 
 void expect_same(const host::ShellScreen& screen, const ReferenceTerminal& reference) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/pty/shell_screen.h"
-#include "reference_terminal.h"
+#include "tests/host/tty/reference_terminal.h"
 
 namespace {
 
@@ -291,7 +291,7 @@ TEST(VtGuard, LeavesOrdinaryTrafficAsLibvtermWouldHaveIt) {
     const std::unique_ptr<host::ShellScreen> screen =
         host::ShellScreen::create(pc::text_columns, pc::text_rows, error);
     ASSERT_TRUE(screen) << error;
-    pty_test::ReferenceTerminal bare(pc::text_columns, pc::text_rows, true);
+    tty_test::ReferenceTerminal bare(pc::text_columns, pc::text_rows, true);
     // libvterm fed bare in one piece: in several, it loses a character that a piece cuts, which the
     // guard keeps for the next.
     bare.feed(bytes);
@@ -300,7 +300,7 @@ TEST(VtGuard, LeavesOrdinaryTrafficAsLibvtermWouldHaveIt) {
     for (int row = 0; row < pc::text_rows; ++row)
       for (int column = 0; column < pc::text_columns; ++column) {
         const host::FrameCell& cell = screen->cell(column, row);
-        const pty_test::ShownCell expected = bare.cell(column, row);
+        const tty_test::ShownCell expected = bare.cell(column, row);
         if (cell.width == host::CellWidth::wide_right) continue;
         const char32_t first = expected.text.empty() ? U'\0' : expected.text[0];
         ASSERT_EQ(cell.text[0], first) << column << ',' << row;

@@ -1,16 +1,12 @@
-// The terminal host on a pseudo-terminal: a child plays the shell (a session with the terminal as its
-// controlling terminal, the host in a foreground job of its own), the test plays the terminal. Waits
-// are for output or for the child, each bounded; none sleeps.
+// The terminal host end to end, on the pty harness: the test plays the user's terminal, a stand-in shell
+// runs the host as its job (in the foreground unless a test says otherwise). Waits are for output or for
+// the shell's report, each bounded; none sleeps.
 #include "host/terminal/terminal_host.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/signalfd.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,273 +22,31 @@
 
 #include "host/tty/control_sequences.h"
 #include "pc/cp866.h"
-#include "tests/host/tty/terminal_model.h"
+#include "tests/host/tty/pty_harness.h"
 
 namespace {
 
-constexpr auto patience = std::chrono::seconds(20);  // a bound against hangs, not a timing
+using tty_test::Environment;
+using tty_test::Launch;
+using tty_test::mode_pairs;
+using tty_test::occurrences;
+using tty_test::PtyHarness;
+using tty_test::PtyOptions;
 
-// How the shell starts the host.
-enum class Launch {
-  foreground,  // as a foreground job: `fakeide`
-  background,  // as a background job: `fakeide &`
-  orphaned,    // as the session leader with no shell above it: `tmux new -d "exec fakeide"`
-};
+// The terminal host running `program` with `settings`, as the job of the stand-in shell.
+tty_test::HostUnderTest terminal_host(host::Program program, host::Settings settings = {}) {
+  return {[program = std::move(program), settings] {
+            host::TerminalHost terminal{settings};
+            return terminal.run(program);
+          },
+          {{"TERM", "xterm-256color"}, {"COLORTERM", std::nullopt}}};
+}
 
-struct ChildOptions {
-  unsigned short columns = 80;
-  unsigned short rows = 25;
-  Launch launch = Launch::foreground;
-  bool quiet = false;  // the host's stderr goes to /dev/null (for runs that end with a sanitizer's report)
-  // Variables set (or, without a value, unset) for the host; TERM=xterm-256color unless one sets it.
-  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
-  host::Settings settings{};
-};
-
-class PtyChild {
- public:
-  PtyChild(const host::Program& program, unsigned short columns, unsigned short rows, bool quiet = false)
-      : PtyChild(program, ChildOptions{columns, rows, Launch::foreground, quiet, {}, {}}) {}
-
-  PtyChild(const host::Program& program, ChildOptions options) : options_(std::move(options)) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    const std::string slave_name = ptsname(master_);
-    winsize size{options_.rows, options_.columns, 0, 0};
-    ioctl(master_, TIOCSWINSZ, &size);
-    slave_ = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    tcgetattr(slave_, &before_);
-    int status[2];
-    int commands[2];
-    if (pipe(status) != 0 || pipe(commands) != 0) return;
-    shell_ = fork();
-    if (shell_ == 0) {
-      close(status[0]);
-      close(commands[1]);
-      run_shell(slave_name, program, status[1], commands[0]);
-    }
-    close(status[1]);
-    close(commands[0]);
-    status_ = status[0];
-    commands_ = commands[1];
-    if (::read(status_, &host_, sizeof host_) != sizeof host_) host_ = -1;
-  }
-
-  ~PtyChild() {
-    if (shell_ > 0 && !ended_) {
-      kill(host_, SIGKILL);
-      kill(shell_, SIGKILL);
-      waitpid(shell_, nullptr, 0);
-    }
-    for (const int fd : {master_, slave_, status_, commands_})
-      if (fd >= 0) close(fd);
-  }
-
-  bool started() const { return host_ > 0; }
-
-  // Reads until `text` has come after what earlier calls found.
-  bool read_until(std::string_view text) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-      const std::size_t at = output_.find(text, searched_);
-      if (at != std::string::npos) {
-        searched_ = at + text.size();
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= deadline || !read_some(1000)) return false;
-    }
-  }
-
-  void send(std::string_view bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-  }
-  void signal_host(int signal_number) { kill(host_, signal_number); }
-  // The terminal goes away, as when its window is closed.
-  void hang_up() {
-    close(master_);
-    master_ = -1;
-  }
-  void resize(unsigned short columns, unsigned short rows) {
-    winsize size{rows, columns, 0, 0};
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
-
-  // What the shell does for its job: `fg` (the terminal to the job, then SIGCONT), `bg` (SIGCONT
-  // only), and `kill %1` as dash does it (SIGTERM) and as bash does it (SIGTERM, then SIGCONT for a
-  // stopped job).
-  void fg() { command('f'); }
-  void bg() { command('b'); }
-  void kill_as_dash() { command('t'); }
-  void kill_as_bash() { command('T'); }
-
-  // The host has installed its handler of SIGCONT (/proc/PID/status, SigCgt): it is past its start
-  // and about to look whose the terminal is.
-  bool wait_for_handlers() {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    const std::string path = "/proc/" + std::to_string(host_) + "/status";
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (std::FILE* file = std::fopen(path.c_str(), "r")) {
-        char line[256];
-        unsigned long long caught = 0;
-        while (std::fgets(line, sizeof line, file))
-          if (std::sscanf(line, "SigCgt: %llx", &caught) == 1) break;
-        std::fclose(file);
-        if (caught & (1ULL << (SIGCONT - 1))) return true;
-      }
-      poll(nullptr, 0, 1);  // a moment for the child between looks
-    }
-    return false;
-  }
-
-  // The shell reports a stop of its job (and has taken the terminal back, as a shell does).
-  bool wait_stopped() {
-    pollfd fd{status_, POLLIN, 0};
-    char byte = 0;
-    return poll(&fd, 1, static_cast<int>(patience / std::chrono::milliseconds(1))) == 1 &&
-           ::read(status_, &byte, 1) == 1 && byte == 'S';
-  }
-
-  // The host's exit code (128 + signal if one ended it), reading its output meanwhile.
-  int exit_code() {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    int status = 0;
-    while (waitpid(shell_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) return -1;
-      read_some(20);
-    }
-    ended_ = true;
-    while (read_some(0)) {
-    }
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);  // the host itself, when it leads the session
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // Reads whatever output has come by now.
-  void read_pending() {
-    while (read_some(0)) {
-    }
-  }
-
-  termios settings() const {
-    termios now{};
-    tcgetattr(slave_, &now);
-    return now;
-  }
-  const termios& settings_before() const { return before_; }
-  const std::string& output() const { return output_; }
-  std::size_t searched() const { return searched_; }
-
- private:
-  void command(char c) { ASSERT_EQ(::write(commands_, &c, 1), 1); }
-
-  bool read_some(int timeout_ms) {
-    pollfd fd{master_, POLLIN, 0};
-    if (poll(&fd, 1, timeout_ms) != 1) return timeout_ms > 0;
-    char buffer[4096];
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    output_.append(buffer, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  [[noreturn]] void run_host(const host::Program& program, int tty) {
-    ::signal(SIGTTOU, SIG_DFL);
-    setenv("TERM", "xterm-256color", 1);
-    unsetenv("COLORTERM");
-    for (const auto& [name, value] : options_.environment) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-    dup2(tty, STDIN_FILENO);
-    dup2(tty, STDOUT_FILENO);
-    if (options_.quiet) dup2(open("/dev/null", O_WRONLY), STDERR_FILENO);
-    close(tty);
-    host::TerminalHost terminal{options_.settings};
-    _exit(terminal.run(program));
-  }
-
-  // The child: a session leader with the terminal, the host as its job (foreground or background),
-  // so that job control works as under a shell; or, orphaned, the host leads the session itself.
-  [[noreturn]] void run_shell(const std::string& slave_name, const host::Program& program, int status,
-                              int commands) {
-    close(master_);  // the terminal's side is the test's alone, so that closing it hangs the terminal up
-    setsid();
-    const int tty = open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
-    ::signal(SIGTTOU, SIG_IGN);
-    if (options_.launch == Launch::orphaned) {
-      const pid_t self = getpid();
-      [[maybe_unused]] ssize_t n = ::write(status, &self, sizeof self);
-      close(status);
-      close(commands);
-      run_host(program, tty);
-    }
-    sigset_t child_signal;
-    sigemptyset(&child_signal);
-    sigaddset(&child_signal, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &child_signal, nullptr);
-    const int child_events = signalfd(-1, &child_signal, SFD_CLOEXEC);
-    const bool foreground = options_.launch == Launch::foreground;
-    const pid_t job = fork();
-    if (job == 0) {
-      sigprocmask(SIG_UNBLOCK, &child_signal, nullptr);
-      setpgid(0, 0);
-      if (foreground) tcsetpgrp(tty, getpid());
-      close(status);
-      close(commands);
-      close(child_events);
-      run_host(program, tty);
-    }
-    setpgid(job, job);
-    if (foreground) tcsetpgrp(tty, job);
-    // The shell outlives its terminal's hang-up here, to report how its job ended.
-    ::signal(SIGHUP, SIG_IGN);
-    [[maybe_unused]] ssize_t n = ::write(status, &job, sizeof job);
-    for (;;) {
-      pollfd fds[2] = {{child_events, POLLIN, 0}, {commands, POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0) continue;
-      if (fds[0].revents != 0) {
-        signalfd_siginfo info{};
-        n = ::read(child_events, &info, sizeof info);
-        int st = 0;
-        while (waitpid(job, &st, WUNTRACED | WNOHANG) > 0) {
-          if (WIFSTOPPED(st)) {
-            tcsetpgrp(tty, getpgrp());
-            n = ::write(status, "S", 1);
-          } else if (WIFEXITED(st)) {
-            _exit(WEXITSTATUS(st));
-          } else if (WIFSIGNALED(st)) {
-            _exit(128 + WTERMSIG(st));
-          }
-        }
-      }
-      if (fds[1].revents != 0) {
-        char c = 0;
-        if (::read(commands, &c, 1) != 1) _exit(125);
-        if (c == 'f') tcsetpgrp(tty, job);
-        if (c == 't' || c == 'T') kill(-job, SIGTERM);
-        if (c != 't') kill(-job, SIGCONT);
-      }
-    }
-  }
-
-  ChildOptions options_;
-  int master_ = -1;
-  int slave_ = -1;
-  int status_ = -1;
-  int commands_ = -1;
-  pid_t shell_ = -1;
-  pid_t host_ = -1;
-  bool ended_ = false;
-  termios before_{};
-  std::string output_;
-  std::size_t searched_ = 0;
-};
-
-bool same_settings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+PtyOptions sized(unsigned short columns, unsigned short rows) {
+  PtyOptions options;
+  options.columns = columns;
+  options.rows = rows;
+  return options;
 }
 
 // Shows READY and ends with the character of the first key as its exit code.
@@ -318,19 +72,19 @@ constexpr std::string_view device_attributes = "\x1b[?62;22c";
 
 // The host has started, asked its questions (device attributes last), had them answered, and the
 // program says READY.
-bool started_and_ready(PtyChild& child) {
+bool started_and_ready(PtyHarness& child) {
   if (!child.started() || !child.read_until("\x1b[c")) return false;
   child.send(device_attributes);
   return child.read_until("READY");
 }
 
 TEST(TerminalHost, RunsAndPutsTheTerminalBack) {
-  PtyChild child(ready_then_key, 80, 25);
+  PtyHarness child(terminal_host(ready_then_key));
   ASSERT_TRUE(started_and_ready(child));
-  EXPECT_FALSE(same_settings(child.settings(), child.settings_before()));  // raw meanwhile
+  EXPECT_FALSE(child.settings_as_before());  // raw meanwhile
   child.send("q");
   EXPECT_EQ(child.exit_code(), 'q');
-  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_TRUE(child.settings_as_before());
   const std::string& out = child.output();
   EXPECT_NE(out.find("\x1b[?2004h"), std::string::npos);
   const std::string tail = out.substr(out.rfind("READY"));
@@ -344,7 +98,7 @@ TEST(TerminalHost, RunsAndPutsTheTerminalBack) {
 }
 
 TEST(TerminalHost, KeysTypedDuringTheQuestionsAreKeptAndAnswersAreNoKeys) {
-  PtyChild child(ready_then_key, 80, 25);
+  PtyHarness child(terminal_host(ready_then_key));
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.read_until("\x1b[c"));
   child.send("\x1b[?1u");  // kitty's keyboard flags
@@ -356,7 +110,7 @@ TEST(TerminalHost, KeysTypedDuringTheQuestionsAreKeptAndAnswersAreNoKeys) {
   const std::size_t push = out.find("\x1b[>1u");
   ASSERT_NE(push, std::string::npos);
   EXPECT_NE(out.find("\x1b[<u", push), std::string::npos);  // popped at the end
-  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_TRUE(child.settings_as_before());
 }
 
 // Every answer of the start-up round trip, as a terminal on a slow link sends it once the questions'
@@ -368,7 +122,7 @@ constexpr std::string_view late_answers =
 TEST(TerminalHost, AnswersThatComeLateAreNoKeys) {
   for (const bool in_pieces : {false, true}) {
     SCOPED_TRACE(in_pieces ? "a byte at a time" : "whole");
-    PtyChild child(ready_then_key, 80, 25);
+    PtyHarness child(terminal_host(ready_then_key));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.read_until("\x1b[c"));
     // No answer: the first frame comes once the questions' time is over.
@@ -384,32 +138,30 @@ TEST(TerminalHost, AnswersThatComeLateAreNoKeys) {
 }
 
 TEST(TerminalHost, ALoneEscIsTheEscKey) {
-  PtyChild child(ready_then_key, 80, 25);
+  PtyHarness child(terminal_host(ready_then_key));
   ASSERT_TRUE(started_and_ready(child));
   child.send("\x1b");
   EXPECT_EQ(child.exit_code(), 27);
 }
 
 TEST(TerminalHost, SigtermEndsTheRunAndPutsTheTerminalBack) {
-  PtyChild child(ready_then_key, 80, 25);
+  PtyHarness child(terminal_host(ready_then_key));
   ASSERT_TRUE(started_and_ready(child));
   child.signal_host(SIGTERM);
   EXPECT_EQ(child.exit_code(), 128 + SIGTERM);
-  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_TRUE(child.settings_as_before());
   EXPECT_NE(child.output().find("\x1b[?25h", child.searched()), std::string::npos);
 }
 
 TEST(TerminalHost, AWaitThatIsAlreadyOverStillReadsKeys) {
   // A program that polls the keyboard between zero-length waits, as one polls interrupt 16h function 01h.
-  PtyChild child(
-      [](pc::Machine& machine) {
-        machine.screen.set_cell(0, 0, {'R', 0x07});
-        for (;;) {
-          machine.clock().wait_until(machine.now());
-          if (const auto key = machine.keyboard.pop()) return static_cast<int>(key->character);
-        }
-      },
-      80, 25);
+  PtyHarness child(terminal_host([](pc::Machine& machine) {
+    machine.screen.set_cell(0, 0, {'R', 0x07});
+    for (;;) {
+      machine.clock().wait_until(machine.now());
+      if (const auto key = machine.keyboard.pop()) return static_cast<int>(key->character);
+    }
+  }));
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.read_until("\x1b[c"));
   child.send(device_attributes);
@@ -421,7 +173,7 @@ TEST(TerminalHost, AWaitThatIsAlreadyOverStillReadsKeys) {
 TEST(TerminalHost, ControlKeysReachTheProgramAsKeys) {
   // Raw mode: no signal from Ctrl-C, Ctrl-\\ or Ctrl-Z, no flow control from Ctrl-S and Ctrl-Q.
   for (const char key : {'\x03', '\x1c', '\x1a', '\x13', '\x11', '\x0f', '\x16'}) {
-    PtyChild child(ready_then_key, 80, 25);
+    PtyHarness child(terminal_host(ready_then_key));
     ASSERT_TRUE(started_and_ready(child));
     child.send(std::string(1, key));
     EXPECT_EQ(child.exit_code(), key);
@@ -430,26 +182,24 @@ TEST(TerminalHost, ControlKeysReachTheProgramAsKeys) {
 
 TEST(TerminalHost, EachEndingSignalEndsTheRunWith128PlusIt) {
   for (const int signal_number : {SIGINT, SIGHUP, SIGQUIT}) {
-    PtyChild child(ready_then_key, 80, 25);
+    PtyHarness child(terminal_host(ready_then_key));
     ASSERT_TRUE(started_and_ready(child));
     child.signal_host(signal_number);
     EXPECT_EQ(child.exit_code(), 128 + signal_number);
-    EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+    EXPECT_TRUE(child.settings_as_before());
   }
 }
 
 TEST(TerminalHost, AFatalSignalPutsTheTerminalBackBeforeItGoesOn) {
-  PtyChild child(
-      [](pc::Machine& machine) {
-        ready_then_key(machine);
-        std::abort();
-        return 0;
-      },
-      80, 25);
+  PtyHarness child(terminal_host([](pc::Machine& machine) {
+    ready_then_key(machine);
+    std::abort();
+    return 0;
+  }));
   ASSERT_TRUE(started_and_ready(child));
   child.send("a");
   EXPECT_EQ(child.exit_code(), 128 + SIGABRT);
-  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_TRUE(child.settings_as_before());
   const std::string tail = child.output().substr(child.searched());
   EXPECT_NE(tail.find("\x1b[?2004l"), std::string::npos);
   EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
@@ -471,40 +221,34 @@ TEST(TerminalHost, AFaultPutsTheTerminalBackBeforeItGoesOn) {
     return 0;
   };
   for (const host::Program& program : {sent, real}) {
-    PtyChild child(program, 80, 25, true);
+    PtyHarness child(terminal_host(program));
     ASSERT_TRUE(started_and_ready(child));
     child.send("a");
     const int code = child.exit_code();
     EXPECT_NE(code, 0);
     EXPECT_NE(code, -1);
-    EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+    EXPECT_TRUE(child.settings_as_before());
   }
 }
 
 TEST(TerminalHost, ASuspendPutsTheTerminalBackAndTheResumeRedraws) {
-  PtyChild child(ready_then_key, 80, 25);
+  PtyHarness child(terminal_host(ready_then_key));
   ASSERT_TRUE(started_and_ready(child));
   child.signal_host(SIGTSTP);
   ASSERT_TRUE(child.wait_stopped());
-  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_TRUE(child.settings_as_before());
   child.fg();
   ASSERT_TRUE(child.read_until("\x1b[2J"));  // drawn whole again
   ASSERT_TRUE(child.read_until("READY"));
-  EXPECT_FALSE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_FALSE(child.settings_as_before());
   child.send("z");
   EXPECT_EQ(child.exit_code(), 'z');
-  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
-}
-
-std::size_t occurrences(std::string_view text, std::string_view of) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(of); at != std::string_view::npos; at = text.find(of, at + 1)) ++count;
-  return count;
+  EXPECT_TRUE(child.settings_as_before());
 }
 
 TEST(TerminalHost, EveryKittyKeyboardPushIsPoppedAcrossASuspend) {
   // kitty's keyboard modes are a stack: a push that no pop matches leaves the shell with CSI u keys.
-  PtyChild child(ready_then_key, 80, 25);
+  PtyHarness child(terminal_host(ready_then_key));
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.read_until("\x1b[c"));
   child.send("\x1b[?0u");
@@ -523,7 +267,7 @@ TEST(TerminalHost, EveryKittyKeyboardPushIsPoppedAcrossASuspend) {
 }
 
 TEST(TerminalHost, ASmallTerminalIsAskedToGrowAndShowsAMessageUntilItDoes) {
-  PtyChild child(ready_then_two_keys, 60, 20);
+  PtyHarness child(terminal_host(ready_then_two_keys), sized(60, 20));
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.read_until("\x1b[c"));
   child.send(device_attributes);
@@ -539,7 +283,7 @@ TEST(TerminalHost, ASmallTerminalIsAskedToGrowAndShowsAMessageUntilItDoes) {
 }
 
 TEST(TerminalHost, ASmallTerminalIsAskedToGrowAgainAfterASuspend) {
-  PtyChild child(ready_then_key, 60, 20);
+  PtyHarness child(terminal_host(ready_then_key), sized(60, 20));
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.read_until("\x1b[c"));
   child.send(device_attributes);
@@ -571,30 +315,11 @@ TEST(TerminalHost, WithoutATerminalItSaysSoAndEndsWithCode2) {
   EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
-// Whether each `on` in `out` is followed by its `off` before the next `on`, and the last by one too;
-// the number of such pairs, or -1 where they do not alternate.
-int mode_pairs(std::string_view out, std::string_view on, std::string_view off) {
-  int pairs = 0;
-  bool is_on = false;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t next_on = out.find(on, at);
-    const std::size_t next_off = out.find(off, at);
-    if (next_on == std::string_view::npos && next_off == std::string_view::npos) break;
-    const bool switches_on = next_on < next_off;
-    if (switches_on == is_on) return -1;
-    is_on = switches_on;
-    if (!is_on) ++pairs;
-    at = (switches_on ? next_on + on.size() : next_off + off.size());
-  }
-  return is_on ? -1 : pairs;
-}
-
 constexpr std::string_view kitty_flags = "\x1b[?0u";
 
 // The host has started and had its questions answered as kitty answers them (keyboard flags, then
 // DA1), and the program says READY.
-bool started_and_ready_with_kitty(PtyChild& child) {
+bool started_and_ready_with_kitty(PtyHarness& child) {
   if (!child.started() || !child.read_until("\x1b[c")) return false;
   child.send(kitty_flags);
   child.send(device_attributes);
@@ -604,12 +329,12 @@ bool started_and_ready_with_kitty(PtyChild& child) {
 TEST(TerminalHost, EveryModeIsSwitchedOffOnceForEachTimeItWasSwitchedOn) {
   // Two stops with fg, and stray SIGCONTs that followed no stop of the program's own: kitty's modes
   // are a stack, so a push without its pop leaves the shell with CSI u keys.
-  PtyChild child(ready_then_key, 80, 25);
+  PtyHarness child(terminal_host(ready_then_key));
   ASSERT_TRUE(started_and_ready_with_kitty(child));
   for (int stop = 0; stop < 2; ++stop) {
     child.signal_host(SIGTSTP);
     ASSERT_TRUE(child.wait_stopped());
-    EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+    EXPECT_TRUE(child.settings_as_before());
     child.fg();
     ASSERT_TRUE(child.read_until("READY"));
   }
@@ -617,17 +342,17 @@ TEST(TerminalHost, EveryModeIsSwitchedOffOnceForEachTimeItWasSwitchedOn) {
     child.signal_host(SIGCONT);
     ASSERT_TRUE(child.read_until("READY"));  // drawn again: the shell may have drawn meanwhile
   }
-  EXPECT_FALSE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_FALSE(child.settings_as_before());
   child.send("m");
   EXPECT_EQ(child.exit_code(), 'm');
-  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_TRUE(child.settings_as_before());
   const std::string& out = child.output();
   EXPECT_EQ(mode_pairs(out, "\x1b[>1u", "\x1b[<u"), 3);
   EXPECT_EQ(mode_pairs(out, "\x1b[?2004h", "\x1b[?2004l"), 3);
 }
 
 TEST(TerminalHost, BgAfterAStopLeavesTheTerminalToTheShellUntilFg) {
-  PtyChild child(ready_then_key, 80, 25);
+  PtyHarness child(terminal_host(ready_then_key));
   ASSERT_TRUE(started_and_ready_with_kitty(child));
   child.signal_host(SIGTSTP);
   ASSERT_TRUE(child.wait_stopped());
@@ -640,14 +365,14 @@ TEST(TerminalHost, BgAfterAStopLeavesTheTerminalToTheShellUntilFg) {
   EXPECT_TRUE(std::string_view(child.output()).substr(stopped_at).starts_with("\x1b[?2004h\x1b[>1u"));
   child.send("b");
   EXPECT_EQ(child.exit_code(), 'b');
-  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_TRUE(child.settings_as_before());
   EXPECT_EQ(mode_pairs(child.output(), "\x1b[>1u", "\x1b[<u"), 2);
 }
 
 TEST(TerminalHost, AJobStartedInTheBackgroundTouchesNothingUntilFg) {
-  ChildOptions options;
+  PtyOptions options;
   options.launch = Launch::background;
-  PtyChild child(ready_then_key, options);
+  PtyHarness child(terminal_host(ready_then_key), options);
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.wait_for_handlers());
   child.bg();
@@ -656,15 +381,15 @@ TEST(TerminalHost, AJobStartedInTheBackgroundTouchesNothingUntilFg) {
   EXPECT_TRUE(child.output().starts_with("\x1b[?u"));  // the questions, once it is in the foreground
   child.send("g");
   EXPECT_EQ(child.exit_code(), 'g');
-  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_TRUE(child.settings_as_before());
 }
 
 enum class JobState { started_in_background, stopped_then_bg, stopped };
 
 TEST(TerminalHost, ATerminalThatGoesAwayWhileTheJobWaitsInTheBackgroundEndsItAsAHangUp) {
-  ChildOptions options;
+  PtyOptions options;
   options.launch = Launch::background;
-  PtyChild child(ready_then_key, options);
+  PtyHarness child(terminal_host(ready_then_key), options);
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.wait_for_handlers());
   child.hang_up();
@@ -685,9 +410,9 @@ TEST(TerminalHost, KillOfABackgroundOrStoppedJobEndsItAtOnceAndLeavesTheShellsMo
                             {JobState::stopped, true}};
   for (const KillCase& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.state)) + (c.as_bash ? " bash" : " dash"));
-    ChildOptions options;
+    PtyOptions options;
     options.launch = c.state == JobState::started_in_background ? Launch::background : Launch::foreground;
-    PtyChild child(ready_then_key, options);
+    PtyHarness child(terminal_host(ready_then_key), options);
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.wait_for_handlers());
     if (c.state != JobState::started_in_background) {
@@ -704,12 +429,12 @@ TEST(TerminalHost, KillOfABackgroundOrStoppedJobEndsItAtOnceAndLeavesTheShellsMo
       child.kill_as_dash();
     EXPECT_EQ(child.exit_code(), 128 + SIGTERM);
     EXPECT_EQ(child.output().substr(before_kill), "");
-    EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+    EXPECT_TRUE(child.settings_as_before());
   }
 }
 
 TEST(TerminalHost, AKillThatWaitsForTheContinueEndsTheJobWithoutDrawing) {
-  PtyChild child(ready_then_key, 80, 25);
+  PtyHarness child(terminal_host(ready_then_key));
   ASSERT_TRUE(started_and_ready(child));
   child.signal_host(SIGTSTP);
   ASSERT_TRUE(child.wait_stopped());
@@ -719,7 +444,7 @@ TEST(TerminalHost, AKillThatWaitsForTheContinueEndsTheJobWithoutDrawing) {
   child.fg();
   EXPECT_EQ(child.exit_code(), 128 + SIGTERM);
   EXPECT_EQ(child.output().substr(stopped_at), "");
-  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_TRUE(child.settings_as_before());
 }
 
 // Shows READY, then GOT after the first key; ends with the character of the second.
@@ -734,26 +459,26 @@ int ready_got_key(pc::Machine& machine) {
 
 TEST(TerminalHost, AStopTheKernelWouldRefuseLeavesTheProgramDrawnAndInRawMode) {
   // No shell above the process group could continue it: the kernel drops the stop.
-  ChildOptions options;
+  PtyOptions options;
   options.launch = Launch::orphaned;
-  PtyChild child(ready_got_key, options);
+  PtyHarness child(terminal_host(ready_got_key), options);
   ASSERT_TRUE(started_and_ready(child));
   child.signal_host(SIGTSTP);
   child.send("a");
   ASSERT_TRUE(child.read_until("GOT"));  // the key came as a key, after the stop was dealt with
-  EXPECT_FALSE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_FALSE(child.settings_as_before());
   const std::string after_stop = child.output().substr(child.output().find("READY"));
   EXPECT_EQ(after_stop.find("\x1b[?2004l"), std::string::npos);
   EXPECT_EQ(after_stop.find("\x1b[2J"), std::string::npos);  // nothing to draw again
   child.send("q");
   EXPECT_EQ(child.exit_code(), 'q');
-  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_TRUE(child.settings_as_before());
 }
 
 TEST(TerminalHost, TheFirstFrameIsTheProgramsScreen) {
   // Drawn as soon as the answers are in and the program waits, not a blank frame first and the
   // program's a frame interval later.
-  PtyChild child(ready_then_key, 80, 25);
+  PtyHarness child(terminal_host(ready_then_key));
   ASSERT_TRUE(started_and_ready(child));
   const std::string& out = child.output();
   const std::size_t first_frame = out.find("\x1b[?2026h");
@@ -778,7 +503,7 @@ int draws_then_ends(pc::Machine& machine) {
 }
 
 TEST(TerminalHost, AProgramThatDrawsNothingLeavesTheTerminalsScreenAsItWas) {
-  PtyChild untouched(ends_without_drawing, 80, 25);
+  PtyHarness untouched(terminal_host(ends_without_drawing));
   ASSERT_TRUE(untouched.started() && untouched.read_until("\x1b[c"));
   untouched.send(device_attributes);
   EXPECT_EQ(untouched.exit_code(), 7);
@@ -787,7 +512,7 @@ TEST(TerminalHost, AProgramThatDrawsNothingLeavesTheTerminalsScreenAsItWas) {
   EXPECT_EQ(quiet.find("\x1b[2J"), std::string::npos) << "the screen was erased";
   EXPECT_EQ(quiet.find("\r\n"), std::string::npos) << "the cursor was moved";
 
-  PtyChild drawn(draws_then_ends, 80, 25);
+  PtyHarness drawn(terminal_host(draws_then_ends));
   ASSERT_TRUE(drawn.started() && drawn.read_until("\x1b[c"));
   drawn.send(device_attributes);
   EXPECT_EQ(drawn.exit_code(), 0);
@@ -796,7 +521,7 @@ TEST(TerminalHost, AProgramThatDrawsNothingLeavesTheTerminalsScreenAsItWas) {
 
 struct ColourCase {
   const char* what;
-  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  Environment environment;
   host::ColourSetting setting;
   bool asks;                    // whether the terminal is asked (DECRQSS)
   std::string_view answer;      // what it answers, before DA1
@@ -868,10 +593,11 @@ TEST(TerminalHost, TheColourDepthIsAskedWhereNothingElseTellsIt) {
   };
   for (const ColourCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ChildOptions options;
+    host::Settings settings;
+    settings.colours = c.setting;
+    PtyOptions options;
     options.environment = c.environment;
-    options.settings.colours = c.setting;
-    PtyChild child(ready_then_key, options);
+    PtyHarness child(terminal_host(ready_then_key, settings), options);
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.read_until("\x1b[c"));
     const std::string questions = child.output();
@@ -887,9 +613,10 @@ TEST(TerminalHost, TheColourDepthIsAskedWhereNothingElseTellsIt) {
 
 TEST(TerminalHost, NoColorRunsTheMachineInTheMonochromeMode) {
   for (const bool no_color : {false, true}) {
-    ChildOptions options;
-    options.settings.no_color = no_color;
-    PtyChild child([](pc::Machine& machine) { return static_cast<int>(machine.screen.video_mode); }, options);
+    host::Settings settings;
+    settings.no_color = no_color;
+    PtyHarness child(terminal_host(
+        [](pc::Machine& machine) { return static_cast<int>(machine.screen.video_mode); }, settings));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.read_until("\x1b[c"));
     child.send(device_attributes);
@@ -911,14 +638,13 @@ TEST(TerminalHost, ATerminalThatCannotPlaceItsCursorIsLeftAlone) {
     GTEST_SKIP() << "tic cannot compile a terminfo entry here";
   for (const char* term : {"dumb", "pranks-nocup"}) {
     SCOPED_TRACE(term);
-    ChildOptions options;
-    options.quiet = true;
+    PtyOptions options;
     options.environment = {{"TERM", term}, {"TERMINFO", directory}};
-    PtyChild child(ready_then_key, options);
+    PtyHarness child(terminal_host(ready_then_key), options);
     ASSERT_TRUE(child.started());
     EXPECT_EQ(child.exit_code(), 2);
     EXPECT_EQ(child.output(), "");
-    EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+    EXPECT_TRUE(child.settings_as_before());
   }
 }
 
@@ -930,7 +656,7 @@ TEST(TerminalHost, ASizeTheUserGaveByHandStaysAtTheEnd) {
   for (const SizeCase& c : {SizeCase{"the terminal grew, then the user resized it", true},
                             SizeCase{"the terminal refused, the user enlarged it", false}}) {
     SCOPED_TRACE(c.what);
-    PtyChild child(ready_then_key, 60, 20);
+    PtyHarness child(terminal_host(ready_then_key), sized(60, 20));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.read_until("\x1b[c"));
     child.send(device_attributes);
@@ -948,20 +674,16 @@ TEST(TerminalHost, ASizeTheUserGaveByHandStaysAtTheEnd) {
 }
 
 TEST(TerminalHost, TheSizeMessageFitsATenByFiveTerminal) {
-  PtyChild child(ready_then_key, 10, 5);
+  PtyHarness child(terminal_host(ready_then_key), sized(10, 5));
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.read_until("\x1b[c"));
   child.send(device_attributes);
   ASSERT_TRUE(child.read_until("\x1b[?2026h"));
-  const std::size_t begin = child.searched() - std::strlen("\x1b[?2026h");
   ASSERT_TRUE(child.read_until("\x1b[?2026l"));
-  terminal_test::TerminalModel terminal(10, 5);
-  terminal.feed(std::string_view(child.output()).substr(begin, child.searched() - begin));
-  EXPECT_EQ(terminal.scrolled(), 0);
+  EXPECT_EQ(child.terminal().scrolled(), 0);
   std::string shown;
   for (int row = 0; row < 5; ++row) {
-    std::string line;
-    for (int column = 0; column < 10; ++column) pc::append_utf8(line, terminal.cell(column, row).character);
+    std::string line = child.terminal().row_ascii(row);
     line.erase(line.find_last_not_of(' ') + 1);
     if (!line.empty()) shown += (shown.empty() ? "" : " ") + line;
   }
@@ -974,14 +696,14 @@ TEST(TerminalHost, TheSizeMessageFitsATenByFiveTerminal) {
 TEST(TerminalHost, TheFarewellFollowsATerminalTooSmallForTheLastScreen) {
   // The last screen could not be shown: its text comes after the terminal is back, down to the
   // cursor's row (READY at column 11 of row 3, the cursor on row 5), and the shell below it.
-  PtyChild child(ready_then_key, 60, 20);
+  PtyHarness child(terminal_host(ready_then_key), sized(60, 20));
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.read_until("\x1b[c"));
   child.send(device_attributes);
   ASSERT_TRUE(child.read_until("60 x 20"));
   child.send("q");
   EXPECT_EQ(child.exit_code(), 'q');
-  EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+  EXPECT_TRUE(child.settings_as_before());
   const std::string& out = child.output();
   const std::size_t back = out.rfind("\x1b[?2004l");
   ASSERT_NE(back, std::string::npos);
@@ -1015,7 +737,7 @@ constexpr std::string_view iterm_start = "\x1b]1337;File=";
 
 struct AnswerCase {
   const char* what;
-  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  Environment environment;
   host::GraphicsSetting setting;
   std::string_view answers;  // everything the terminal answers, DA1 last
   std::string_view shows;    // how the picture starts; "" for symbols
@@ -1026,7 +748,7 @@ TEST(TerminalHost, InsideAMultiplexerNoStringGoesOutAndOutsideTheQuestionsAskAll
   // line and hands a DCS on to the terminal outside.
   const struct {
     const char* what;
-    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    Environment environment;
     bool strings;
   } cases[] = {
       {"tmux", {{"TMUX", "/tmp/tmux-0/default,1,0"}, {"STY", std::nullopt}}, false},
@@ -1037,9 +759,9 @@ TEST(TerminalHost, InsideAMultiplexerNoStringGoesOutAndOutsideTheQuestionsAskAll
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ChildOptions options;
+    PtyOptions options;
     options.environment = c.environment;
-    PtyChild child(red_picture_then_text, options);
+    PtyHarness child(terminal_host(red_picture_then_text), options);
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.read_until("\x1b[c"));
     const std::string questions = child.output();
@@ -1102,10 +824,11 @@ TEST(TerminalHost, TheTerminalsAnswersChooseHowAPictureShows) {
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ChildOptions options;
+    host::Settings settings;
+    settings.graphics = c.setting;
+    PtyOptions options;
     options.environment = c.environment;
-    options.settings.graphics = c.setting;
-    PtyChild child(red_picture_then_text, options);
+    PtyHarness child(terminal_host(red_picture_then_text, settings), options);
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.read_until("\x1b[c"));
     child.send(c.answers);
@@ -1127,7 +850,7 @@ TEST(TerminalHost, TheTerminalsAnswersChooseHowAPictureShows) {
 TEST(TerminalHost, PixelQuestionsGoOnlyWhereTheyCanBeParsedAndAreWanted) {
   struct QuestionCase {
     const char* what;
-    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    Environment environment;
     host::GraphicsSetting setting;
     bool kitty_query;
     bool cell_size;
@@ -1140,10 +863,11 @@ TEST(TerminalHost, PixelQuestionsGoOnlyWhereTheyCanBeParsedAndAreWanted) {
   };
   for (const QuestionCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ChildOptions options;
+    host::Settings settings;
+    settings.graphics = c.setting;
+    PtyOptions options;
     options.environment = c.environment;
-    options.settings.graphics = c.setting;
-    PtyChild child(ready_then_key, options);
+    PtyHarness child(terminal_host(ready_then_key, settings), options);
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.read_until("\x1b[c"));
     const std::string questions = child.output();
@@ -1161,7 +885,7 @@ TEST(TerminalHost, PixelQuestionsGoOnlyWhereTheyCanBeParsedAndAreWanted) {
 TEST(TerminalHost, APictureIsScaledToTheCellsAndTakenAwayForTheTextAgain) {
   // Cells of 10 x 20 on 80 x 25: 24 rows (the last is kept free) of 20 pixels are 480, so the 4:3
   // picture is 640 x 480, 64 columns centred from column 9.
-  PtyChild child(red_picture_then_text, 80, 25);
+  PtyHarness child(terminal_host(red_picture_then_text));
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.read_until("\x1b[c"));
   child.send("\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;22c");
@@ -1203,7 +927,7 @@ TEST(TerminalHost, EveryEndingSignalTakesThePictureAwayBeforeTheTerminalGoesBack
   };
   for (const auto& end : cases) {
     SCOPED_TRACE(end.signal_number);
-    PtyChild child(red_picture_then_text, 80, 25);
+    PtyHarness child(terminal_host(red_picture_then_text));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.read_until("\x1b[c"));
     child.send(end.answers);
@@ -1216,12 +940,12 @@ TEST(TerminalHost, EveryEndingSignalTakesThePictureAwayBeforeTheTerminalGoesBack
     EXPECT_NE(taken_away, std::string::npos);
     // The modes go off after it, and nothing of the picture comes again.
     EXPECT_LT(taken_away, out.rfind("\x1b[?25h"));
-    EXPECT_TRUE(same_settings(child.settings(), child.settings_before()));
+    EXPECT_TRUE(child.settings_as_before());
   }
 }
 
 TEST(TerminalHost, ThePictureIsDrawnAgainWhenTheAdaptersMemoryOrTheTerminalsSizeChanges) {
-  PtyChild child(red_then_green, 80, 25);
+  PtyHarness child(terminal_host(red_then_green));
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.read_until("\x1b[c"));
   child.send("\x1b[?62;22c");

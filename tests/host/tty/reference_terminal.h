@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace pty_test {
+namespace tty_test {
 
 struct ShownColour {
   enum class Kind { terminal_default, indexed, rgb };
@@ -43,8 +43,8 @@ class ReferenceTerminal {
     vterm_set_utf8(vterm_, 1);
     screen_ = vterm_obtain_screen(vterm_);
     vterm_screen_enable_altscreen(screen_, alternate_screen);
-    static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, settermprop,
-                                                   nullptr, nullptr, nullptr, nullptr};
+    static const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr,  settermprop,
+                                                   nullptr, nullptr, pushline, nullptr};
     vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_reset(screen_, 1);
   }
@@ -98,6 +98,15 @@ class ReferenceTerminal {
     for (const char32_t c : row_text(row)) text += c < 0x80 ? static_cast<char>(c) : '?';
     return text;
   }
+  // The first row that shows `text`, or -1.
+  int row_with(std::string_view text) const {
+    for (int row = 0; row < rows(); ++row)
+      if (row_ascii(row).find(text) != std::string::npos) return row;
+    return -1;
+  }
+  bool shows(std::string_view text) const { return row_with(text) >= 0; }
+  // How many lines went off the top of the screen (scrolled away, or pushed up by a resize).
+  int scrolled() const { return scrolled_; }
 
   int cursor_column() const {
     VTermPos p{};
@@ -122,11 +131,16 @@ class ReferenceTerminal {
       static_cast<ReferenceTerminal*>(user)->cursor_visible_ = value->boolean;
     return 1;
   }
+  static int pushline(int, const VTermScreenCell*, void* user) {
+    ++static_cast<ReferenceTerminal*>(user)->scrolled_;
+    return 1;
+  }
 
   VTerm* vterm_;
   VTermScreen* screen_;
   int columns_;
   bool cursor_visible_ = true;
+  int scrolled_ = 0;
 };
 
-}  // namespace pty_test
+}  // namespace tty_test
