@@ -62,12 +62,12 @@ void set_environment(const Environment& environment) {
   }
 }
 
-}  // namespace
-
 bool same_settings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
+
+}  // namespace
 
 std::size_t occurrences(std::string_view text, std::string_view of) {
   std::size_t count = 0;
@@ -269,6 +269,10 @@ termios PtyHarness::settings() const {
   termios now{};
   tcgetattr(slave_, &now);
   return now;
+}
+
+bool PtyHarness::settings_as_before() const {
+  return same_settings(settings(), before_);
 }
 
 const std::string& PtyHarness::errors() {

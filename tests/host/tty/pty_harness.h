@@ -52,8 +52,6 @@ struct PtyOptions {
   std::string answers;
 };
 
-bool same_settings(const termios& a, const termios& b);
-
 // How often `of` occurs in `text`.
 std::size_t occurrences(std::string_view text, std::string_view of);
 // Whether each `on` in `out` is followed by its `off` before the next `on`, and the last by one too;
@@ -68,7 +66,6 @@ class PtyHarness {
   PtyHarness& operator=(const PtyHarness&) = delete;
 
   bool started() const { return host_ > 0; }
-  pid_t host_pid() const { return host_; }
 
   // Reads until `bytes` have come after what earlier calls found.
   bool read_until(std::string_view bytes);
@@ -109,9 +106,8 @@ class PtyHarness {
   // not end.
   int exit_code();
 
-  termios settings() const;
   const termios& settings_before() const { return before_; }
-  bool settings_as_before() const { return same_settings(settings(), before_); }
+  bool settings_as_before() const;
   const ReferenceTerminal& terminal() const { return terminal_; }
   const std::string& output() const { return output_; }
   std::size_t searched() const { return searched_; }
@@ -119,6 +115,7 @@ class PtyHarness {
   const std::string& errors();
 
  private:
+  termios settings() const;
   void command(char c);
   bool read_some(std::chrono::steady_clock::time_point until);
   void read_errors();
