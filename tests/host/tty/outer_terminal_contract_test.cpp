@@ -83,57 +83,62 @@ std::string size_text(int columns, int rows) {
 
 const Subject& subject(Host which) {
   static const Subject terminal_host{
-      {[] {
-         host::TerminalHost terminal{host::Settings{}};
-         return terminal.run(key_program);
-       },
-       {{"TERM", "xterm-256color"}, {"COLORTERM", std::nullopt}}},
+      .host = {[] {
+                 host::TerminalHost terminal{host::Settings{}};
+                 return terminal.run(key_program);
+               },
+               {{"TERM", "xterm-256color"}, {"COLORTERM", std::nullopt}}},
       // kitty's keyboard flags: its keyboard protocol is pushed, and must be popped.
-      "\x1b[?0u\x1b[?62;22c",
-      {{"\x1b[?2004h", "\x1b[?2004l"}, {"\x1b[>1u", "\x1b[<u"}},
-      "READY",
-      80,
-      25,
-      {"", ""},
-      "",
-      "q",
-      'q',
-      [](int n) {
-        const std::string key(1, static_cast<char>('a' + n));
-        return Exchange{key, "KEY " + key};
-      },
-      [](int columns, int rows) {
-        return Exchange{"", size_text(columns, rows)};
-      },
+      .answers = "\x1b[?0u\x1b[?62;22c",
+      .modes = {{"\x1b[?2004h", "\x1b[?2004l"}, {"\x1b[>1u", "\x1b[<u"}},
+      .banner = "READY",
+      .least_columns = 80,
+      .least_rows = 25,
+      .set_up = {},
+      .prompt = "",
+      .normal_end = "q",
+      .normal_exit_code = 'q',
+      .echo =
+          [](int n) {
+            const std::string key(1, static_cast<char>('a' + n));
+            return Exchange{key, "KEY " + key};
+          },
+      .size =
+          [](int columns, int rows) {
+            return Exchange{"", size_text(columns, rows)};
+          },
   };
   static const Subject pty_host{
-      {[] {
-         execl(PTY_HOST_RUNNER, PTY_HOST_RUNNER, nullptr);
-         return 126;
-       },
-       {{"SHELL", "/bin/sh"},
-        {"TERM", "xterm-256color"},
-        {"COLORTERM", "truecolor"},
-        {"PS1", "$ "},
-        {"ENV", std::nullopt}}},
-      "\x1b[?62;22c",
+      .host = {[] {
+                 execl(PTY_HOST_RUNNER, PTY_HOST_RUNNER, nullptr);
+                 return 126;
+               },
+               {{"SHELL", "/bin/sh"},
+                {"TERM", "xterm-256color"},
+                {"COLORTERM", "truecolor"},
+                {"PS1", "$ "},
+                {"ENV", std::nullopt}}},
+      .answers = "\x1b[?62;22c",
       // The shell's bracketed paste, which the host switches on and off with the terminal.
-      {{"\x1b[?2004h", "\x1b[?2004l"}},
-      "RESIDENT READY",
-      1,
-      1,
-      {"printf '\\033[?2004h'; echo pa$((2+2))ste\r", "pa4ste"},
-      "$ ",
-      "exit 3\r",
-      3,
+      .modes = {{"\x1b[?2004h", "\x1b[?2004l"}},
+      .banner = "RESIDENT READY",
+      .least_columns = 1,
+      .least_rows = 1,
+      .set_up = {"printf '\\033[?2004h'; echo pa$((2+2))ste\r", "pa4ste"},
+      .prompt = "$ ",
+      .normal_end = "exit 3\r",
+      .normal_exit_code = 3,
       // The shell's own line shows the sum unworked: only its output shows it worked.
-      [](int n) {
-        return Exchange{"echo al$((" + std::to_string(n) + "+2))ive\r", "al" + std::to_string(n + 2) + "ive"};
-      },
-      [](int columns, int rows) {
-        return Exchange{"echo is $(stty size)\r",
-                        "is " + std::to_string(rows) + ' ' + std::to_string(columns)};
-      },
+      .echo =
+          [](int n) {
+            return Exchange{"echo al$((" + std::to_string(n) + "+2))ive\r",
+                            "al" + std::to_string(n + 2) + "ive"};
+          },
+      .size =
+          [](int columns, int rows) {
+            return Exchange{"echo is $(stty size)\r",
+                            "is " + std::to_string(rows) + ' ' + std::to_string(columns)};
+          },
   };
   return which == Host::terminal ? terminal_host : pty_host;
 }
