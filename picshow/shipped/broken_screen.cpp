@@ -236,8 +236,11 @@ void grow_crack(Random& random, Point start, double angle, double length, int de
     if (at.x < -20 || at.y < -20 || at.x > width + 20 || at.y > height + 20) break;
     if (depth < 2 && random.chance(0.045)) {
       const double side = random.chance(0.5) ? 1 : -1;
-      grow_crack(random, at, angle + side * random.between(0.35, 0.8), random.between(30, 220) / (depth + 1),
-                 depth + 1, cracks);
+      // One draw at a time, in this order: a compiler may take a call's arguments in any order, and the
+      // picture must be the same whichever built it.
+      const double branch_length = random.between(30, 220) / (depth + 1);
+      const double branch_angle = angle + side * random.between(0.35, 0.8);
+      grow_crack(random, at, branch_angle, branch_length, depth + 1, cracks);
     }
   }
   cracks.push_back(crack);
