@@ -16,10 +16,10 @@ idle        roaches with nothing else happening, the cockroaches still waiting (
 interrupt   with `yes` flooding the shell: the time from Ctrl-C to the settled prompt (the prompt drawn,
             then 500 ms without output), through roaches, tmux and straight.
 echo        with a background job flooding the shell's terminal, either rewriting a status line in place
-            (a number in the top row, the cursor saved and restored around it, in 64 kB writes) or scrolling (`yes`): the time from writing a key to the
-            harness's side of the terminal until its echo shows in what comes out (outside escape
-            sequences; every key a letter of its own), through roaches, tmux and straight; the median
-            and the worst of ECHO_KEYS keys.
+            (a number in the top row) or scrolling (lines of `y` in the rows above the last): the time
+            from writing a key to the harness's side of the terminal until a program shows it in the last
+            row (seen outside escape sequences; the last key's letter erased first), through roaches,
+            tmux and straight; the median and the worst of ECHOES keys.
 """
 import os
 import pty
@@ -41,31 +41,32 @@ TEXT_BYTES = 50 * 1000 * 1000
 RUNS = 3
 PROMPT = "SETTLED> "
 QUIET_S = 0.5
-# Letters that neither the prompt nor the floods write, one a key.
-ECHO_KEYS = "ABCFGHIJKMNOPQRUVWXZ"
+# Letters that neither the prompt nor the floods write, nor the usual ends of a control sequence.
+ECHO_KEYS = "FGIMNOPQRUVWXYZ"
+ECHOES = 30
 # Control and escape sequences, which may hold any letter: a CSI, an OSC or DCS string, or ESC and one.
 ESCAPE = re.compile(rb"\x1b(\[[0-?]*[ -/]*[@-~]|[\]P_^][^\x07\x1b]*(\x07|\x1b\\)|[ -/]*[0-OQ-Z\\`-~])")
-# The floods, in 64 kB writes as fast as the terminal takes them: a number rewritten in place in the
-# top row, or lines scrolling in the rows above the last (as `yes` would there). Argument: the rows.
+# The floods, as fast as the terminal takes them: a number rewritten in place in the top row, or lines
+# scrolling in the rows above the last (as `yes` would there). Arguments: which, the rows. The writes
+# are small (1 kB): the terminal's driver lets no other write in during one, which would make the key
+# wait for the writer rather than for the terminal.
 FLOOD_WRITER = """import os, random, sys
 rows = int(sys.argv[2])
 if sys.argv[1] == "status":
-    block = b"".join(b"\\033[1;70H%5d" % random.randrange(99999) for _ in range(5000))
+    block = b"".join(b"\\033[1;70H%5d" % random.randrange(99999) for _ in range(100))
 else:
-    block = b"\\033[1;%dr\\033[%d;1H" % (rows - 1, rows - 1) + b"y\\n" * 32000
+    block = b"\\033[1;%dr\\033[%d;1H" % (rows - 1, rows - 1) + b"y\\n" * 500
 while True:
     os.write(1, block)
 """
-# The foreground program, without echo: every key shows in the last row, the flood's cursor kept, in one write
-# (which the terminal's driver never splits without a newline).
+# The foreground program, without echo: every key shows alone in the last row, the flood's cursor
+# kept, in one write (which the terminal's driver never splits without a newline).
 KEY_ECHOER = """import os, sys, termios, tty
 rows = int(sys.argv[1])
 saved = termios.tcgetattr(0)
 tty.setcbreak(0)
-column = 1
 while (key := os.read(0, 1)) not in (b"", b"\\004"):
-    os.write(1, b"\\0337\\033[%d;%dH%s\\0338" % (rows, column, key))
-    column += 1
+    os.write(1, b"\\0337\\033[%d;1H\\033[2K%s\\0338" % (rows, key))
 termios.tcsetattr(0, termios.TCSANOW, saved)
 """
 
@@ -270,13 +271,10 @@ def interrupt(roaches, workdir):
         print(f"  {name:9s} " + "  ".join(f"{t * 1000:6.0f} ms" for t in times))
 
 
-def shown_text(held):
-    """What `held` shows outside escape sequences, and what is left of a sequence that has not ended."""
+def unended_sequence(held):
+    """Where the escape sequence that `held` ends in starts, if it has not ended; else its length."""
     last = held.rfind(b"\x1b")
-    rest = b""
-    if last >= 0 and not ESCAPE.match(held, last):
-        held, rest = held[:last], held[last:]
-    return ESCAPE.sub(b"", held), rest
+    return last if last >= 0 and not ESCAPE.match(held, last) else len(held)
 
 
 def key_to_echo(fd, key):
@@ -292,9 +290,12 @@ def key_to_echo(fd, key):
             data = os.read(fd, 1 << 16)
         except OSError:
             break
-        text, rest = shown_text(rest + data)
-        if key in text:
+        held = rest + data
+        cut = unended_sequence(held)
+        # The floods write no key: only output with one in it is taken apart, or the harness would lag.
+        if key in held[:cut] and key in ESCAPE.sub(b"", held[:cut]):
             return time.monotonic() - sent
+        rest = held[cut:]
     return float("nan")
 
 
@@ -312,7 +313,7 @@ def echo(roaches, workdir):
         scripts[name] = os.path.join(workdir, f"{name}.py")
         with open(scripts[name], "w") as f:
             f.write(text)
-    print(f"echo: key to echo in {COLUMNS} x {ROWS} under a flood, {len(ECHO_KEYS)} keys a way")
+    print(f"echo: key to echo in {COLUMNS} x {ROWS} under a flood, {ECHOES} keys a way")
     for flood in ("status", "scrolling"):
         for name, argv in ways.items():
             pid, fd = start(argv, env)
@@ -321,8 +322,8 @@ def echo(roaches, workdir):
             os.write(fd, command.encode())
             read_for(fd, 1.0)
             times = []
-            for key in ECHO_KEYS:
-                times.append(key_to_echo(fd, key.encode()))
+            for n in range(ECHOES):
+                times.append(key_to_echo(fd, ECHO_KEYS[n % len(ECHO_KEYS)].encode()))
                 read_for(fd, 0.05 + random.random() * 0.01)  # a random phase of the frames
             os.write(fd, b"\x04")
             read_for(fd, 0.2)
