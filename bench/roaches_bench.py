@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """roaches on the pty host, measured against tmux and a bare terminal in the same harness.
 
-Usage: bench/roaches_bench.py [path/to/roaches] [throughput|idle|interrupt|all] [idle seconds] [COLUMNSxROWS]
+Usage: bench/roaches_bench.py [path/to/roaches] [throughput|idle|interrupt|echo|all] [idle seconds] [COLUMNSxROWS]
 
 The harness is a pseudo-terminal of this script (80 x 25 unless a size is given) that reads everything
 written to it at once, as a fast terminal would.
@@ -15,9 +15,16 @@ idle        roaches with nothing else happening, the cockroaches still waiting (
             with sound on through SDL_AUDIODRIVER=dummy; and the resident memory (VmRSS, VmHWM).
 interrupt   with `yes` flooding the shell: the time from Ctrl-C to the settled prompt (the prompt drawn,
             then 500 ms without output), through roaches, tmux and straight.
+echo        with a background job flooding the shell's terminal, either rewriting a status line in place
+            (a number in the top row) or scrolling (lines of `y` in the rows above the last): the time
+            from writing a key to the harness's side of the terminal until a program shows it in the last
+            row (seen outside escape sequences; the last key's letter erased first), through roaches,
+            tmux and straight; the median and the worst of ECHOES keys.
 """
 import os
 import pty
+import random
+import re
 import select
 import shutil
 import signal
@@ -34,6 +41,34 @@ TEXT_BYTES = 50 * 1000 * 1000
 RUNS = 3
 PROMPT = "SETTLED> "
 QUIET_S = 0.5
+# Letters that neither the prompt nor the floods write, nor the usual ends of a control sequence.
+ECHO_KEYS = "FGIMNOPQRUVWXYZ"
+ECHOES = 30
+# Control and escape sequences, which may hold any letter: a CSI, an OSC or DCS string, or ESC and one.
+ESCAPE = re.compile(rb"\x1b(\[[0-?]*[ -/]*[@-~]|[\]P_^][^\x07\x1b]*(\x07|\x1b\\)|[ -/]*[0-OQ-Z\\`-~])")
+# The floods, as fast as the terminal takes them: a number rewritten in place in the top row, or lines
+# scrolling in the rows above the last (as `yes` would there). Arguments: which, the rows. The writes
+# are small (1 kB): the terminal's driver lets no other write in during one, which would make the key
+# wait for the writer rather than for the terminal.
+FLOOD_WRITER = """import os, random, sys
+rows = int(sys.argv[2])
+if sys.argv[1] == "status":
+    block = b"".join(b"\\033[1;70H%5d" % random.randrange(99999) for _ in range(100))
+else:
+    block = b"\\033[1;%dr\\033[%d;1H" % (rows - 1, rows - 1) + b"y\\n" * 500
+while True:
+    os.write(1, block)
+"""
+# The foreground program, without echo: every key shows alone in the last row, the flood's cursor
+# kept, in one write (which the terminal's driver never splits without a newline).
+KEY_ECHOER = """import os, sys, termios, tty
+rows = int(sys.argv[1])
+saved = termios.tcgetattr(0)
+tty.setcbreak(0)
+while (key := os.read(0, 1)) not in (b"", b"\\004"):
+    os.write(1, b"\\0337\\033[%d;1H\\033[2K%s\\0338" % (rows, key))
+termios.tcsetattr(0, termios.TCSANOW, saved)
+"""
 
 
 def start(argv, env):
@@ -236,6 +271,74 @@ def interrupt(roaches, workdir):
         print(f"  {name:9s} " + "  ".join(f"{t * 1000:6.0f} ms" for t in times))
 
 
+def unended_sequence(held):
+    """Where the escape sequence that `held` ends in starts, if it has not ended; else its length."""
+    last = held.rfind(b"\x1b")
+    return last if last >= 0 and not ESCAPE.match(held, last) else len(held)
+
+
+def key_to_echo(fd, key):
+    """Writes `key`, and the seconds until it shows in the output."""
+    sent = time.monotonic()
+    os.write(fd, key)
+    rest = b""
+    while time.monotonic() - sent < 10:
+        ready, _, _ = select.select([fd], [], [], 1.0)
+        if not ready:
+            continue
+        try:
+            data = os.read(fd, 1 << 16)
+        except OSError:
+            break
+        held = rest + data
+        cut = unended_sequence(held)
+        # The floods write no key: only output with one in it is taken apart, or the harness would lag.
+        if key in held[:cut] and key in ESCAPE.sub(b"", held[:cut]):
+            return time.monotonic() - sent
+        rest = held[cut:]
+    return float("nan")
+
+
+def echo(roaches, workdir):
+    config = tmux_config(workdir)
+    env = dict(base_environment(workdir), SHELL="/bin/sh")
+    ways = {
+        "roaches": [roaches, "600"],
+        "tmux": ["tmux", "-L", f"bench-{os.getpid()}", "-f", config, "new-session", "-x", str(COLUMNS), "-y",
+                 str(ROWS), "/bin/sh"],
+        "straight": ["/bin/sh"],
+    }
+    scripts = {}
+    for name, text in (("flood", FLOOD_WRITER), ("echoer", KEY_ECHOER)):
+        scripts[name] = os.path.join(workdir, f"{name}.py")
+        with open(scripts[name], "w") as f:
+            f.write(text)
+    print(f"echo: key to echo in {COLUMNS} x {ROWS} under a flood, {ECHOES} keys a way")
+    for flood in ("status", "scrolling"):
+        for name, argv in ways.items():
+            pid, fd = start(argv, env)
+            read_for(fd, 1.0)
+            command = f"python3 {scripts['flood']} {flood} {ROWS} & python3 {scripts['echoer']} {ROWS}\n"
+            os.write(fd, command.encode())
+            read_for(fd, 1.0)
+            times = []
+            for n in range(ECHOES):
+                times.append(key_to_echo(fd, ECHO_KEYS[n % len(ECHO_KEYS)].encode()))
+                read_for(fd, 0.05 + random.random() * 0.01)  # a random phase of the frames
+            os.write(fd, b"\x04")
+            read_for(fd, 0.2)
+            os.write(fd, b"kill %1; exit\n")
+            read_for(fd, 0.5)
+            try:
+                os.kill(pid, signal.SIGHUP)
+            except ProcessLookupError:
+                pass
+            drain_until_exit(pid, fd)
+            os.close(fd)
+            print(f"  {flood:9s} {name:9s} median {statistics.median(times) * 1000:6.1f} ms  "
+                  f"worst {max(times) * 1000:6.1f} ms")
+
+
 def main():
     roaches = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release/main/roaches")
     what = sys.argv[2] if len(sys.argv) > 2 else "all"
@@ -253,6 +356,8 @@ def main():
             idle(roaches, workdir, seconds)
         if what in ("interrupt", "all"):
             interrupt(roaches, workdir)
+        if what in ("echo", "all"):
+            echo(roaches, workdir)
     return 0
 
 

@@ -125,7 +125,7 @@ int PtySession::run() {
     if (const std::optional<int> status = shell_.exit_status()) {
       if (reader_) reader_->stop();
       reader_running_ = false;
-      read_shell();  // what it wrote last is still in the pseudo-terminal
+      read_shell(last_output_bytes);  // what it wrote last is still in the pseudo-terminal
       render(true);
       return *status;
     }
@@ -151,8 +151,10 @@ int PtySession::run() {
     take(events);
     if (fds[1].revents != 0) drain(child_pipe[0]);
     if (fds[0].revents & POLLOUT) write_shell();
+    // A slice at a time: the reader stays ready while more waits, and the next pass renders first
+    // where a frame is due and takes the user's keys.
     if (take_output && (fds[2].revents != 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0))
-      read_shell();
+      read_shell(output_bytes_per_pass);
   }
 }
 
@@ -226,22 +228,23 @@ void PtySession::write_shell() {
   }
 }
 
-void PtySession::read_shell() {
+void PtySession::read_shell(std::size_t most) {
+  std::size_t taken = 0;
   if (reader_) {
-    std::string output;
-    if (reader_->take(output)) shell_hung_up_ = true;
-    screen_.feed(output);
-    input_modes_.feed(output);
+    output_.clear();
+    if (reader_->take(output_, most)) shell_hung_up_ = true;
+    screen_.feed(output_);
+    input_modes_.feed(output_);
     if (reader_running_) {
       take_shell_screen();
       return;
     }
+    taken = output_.size();
   }
   // The reader has stopped: what is left in the pseudo-terminal is read here.
-  char buffer[1 << 16];
-  std::size_t taken = 0;
-  while (taken < output_bytes_per_pass && !shell_hung_up_) {
-    const ssize_t n = ::read(shell_.master_fd(), buffer, sizeof buffer);
+  char buffer[1 << 15];
+  while (taken < most && !shell_hung_up_) {
+    const ssize_t n = ::read(shell_.master_fd(), buffer, std::min(sizeof buffer, most - taken));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
     if (n <= 0) {

@@ -27,8 +27,13 @@ class PtySession final : public pc::Clock {
   // What the shell has not yet read of the terminal's answers to its programs, at most: beyond it the
   // shell's output waits, so that a program that asks without reading cannot grow it for ever.
   static constexpr std::size_t reply_backlog_bytes = 1 << 16;
-  // What one pass reads of the shell's output, once the reader has stopped at the shell's end.
-  static constexpr std::size_t output_bytes_per_pass = 1 << 18;
+  // What one pass of the loop parses of the shell's output, at most: a few milliseconds of libvterm
+  // (which runs 20 to 60 MB/s), so that the user's keys are read and frames go out at their pace
+  // however much the shell writes.
+  static constexpr std::size_t output_bytes_per_pass = 1 << 15;
+  // What the last pass reads after the shell's end: what waits for the reader and in the
+  // pseudo-terminal, but not all of a background job that writes on without end.
+  static constexpr std::size_t last_output_bytes = 1 << 18;
 
   PtySession(int tty_fd, TerminalGuard& guard, const TerminalCapabilities& capabilities, ShellScreen& screen,
              ShellProcess& shell);
@@ -58,7 +63,7 @@ class PtySession final : public pc::Clock {
   void take(const OuterTerminal::Events& events);
   void run_ticks();
   void write_shell();
-  void read_shell();
+  void read_shell(std::size_t most);
   void take_shell_screen();
   void pass_input_modes();
   // The shell's screen and pseudo-terminal take the user's terminal's size.
@@ -74,6 +79,7 @@ class PtySession final : public pc::Clock {
 
   std::optional<ShellOutputReader> reader_;  // from start() on
   bool reader_running_ = false;
+  std::string output_;          // what read_shell() took of the shell's output, its buffer kept
   std::string typed_;           // the user's bytes, not yet written to the shell: they go first
   std::string replies_;         // the terminal's answers to the shell's programs, not yet written
   bool hung_up_ = false;        // the user's terminal is gone, and the shell had its hang-up

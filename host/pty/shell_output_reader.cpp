@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace host {
@@ -29,18 +30,22 @@ ShellOutputReader::~ShellOutputReader() {
       if (pipe[i] >= 0) ::close(pipe[i]);
 }
 
-bool ShellOutputReader::take(std::string& out) {
+bool ShellOutputReader::take(std::string& out, std::size_t most) {
   char drained[64];
   while (::read(ready_pipe_[0], drained, sizeof drained) > 0) {
   }
   const std::lock_guard lock(mutex_);
-  if (out.empty())
+  if (out.empty() && pending_.size() <= most) {
     out.swap(pending_);
-  else
-    out += pending_;
-  pending_.clear();
+    pending_.clear();
+  } else {
+    const std::size_t taken = std::min(most, pending_.size());
+    out.append(pending_, 0, taken);
+    pending_.erase(0, taken);
+  }
+  if (!pending_.empty()) signal_ready();
   room_.notify_one();
-  return hung_up_;
+  return hung_up_ && pending_.empty();
 }
 
 void ShellOutputReader::stop() {

@@ -1,7 +1,8 @@
 // Reads the shell's output on a thread of its own, so that the copies out of the pseudo-terminal (a
 // few kilobytes a read) overlap with libvterm's parsing of what came before. What it read waits, up to
 // a bound, until the session's loop takes it; beyond the bound the thread stops reading and the shell
-// waits on its writes, so that a flood is never queued further than that.
+// waits on its writes, so that a flood is never queued further than that. The bound is a few
+// milliseconds of parsing: whatever the shell writes after a flood (the echo of a key) waits no longer.
 #pragma once
 
 #include <condition_variable>
@@ -14,7 +15,7 @@ namespace host {
 
 class ShellOutputReader {
  public:
-  static constexpr std::size_t backlog_bytes = 1 << 20;
+  static constexpr std::size_t backlog_bytes = 1 << 16;
 
   // Starts reading `master_fd` (non-blocking), with every signal blocked on its thread.
   explicit ShellOutputReader(int master_fd);
@@ -26,8 +27,9 @@ class ShellOutputReader {
   bool running() const { return thread_.joinable(); }
   // Readable while output or the hang-up waits to be taken; for poll.
   int ready_fd() const { return ready_pipe_[0]; }
-  // Appends what was read since the last call to `out`; whether every process closed the other side.
-  bool take(std::string& out);
+  // Appends the oldest of what was read, at most `most` bytes, to `out`; ready_fd() stays readable
+  // while more waits. Whether every process closed the other side and everything was taken.
+  bool take(std::string& out, std::size_t most);
   // Ends the thread; what it read is still there to take, and the descriptor is the caller's again.
   void stop();
 
