@@ -1,5 +1,5 @@
-// The message a terminal smaller than the PC's 80 x 25 screen shows until it grows: the terminal hosts'
-// common words, fitted to whatever size the terminal has, down to 10 x 5.
+// The message a terminal smaller than the PC's 80 x 25 screen shows until it grows: the words of every
+// host that needs that screen, fitted to whatever size the terminal has, down to 10 x 5.
 #pragma once
 
 #include <string>
