@@ -2,7 +2,8 @@
 // installs its tick handler, then returns), and then the user's shell runs under it in a pseudo-terminal
 // of the user's terminal's own size. The top-left 80 x 25 of the shell's screen is mirrored into the
 // machine's screen memory, where the resident routine finds it; the user's terminal shows the shell's
-// cells exactly and the routine's cells where it drew; input goes to the shell untouched. The run ends when the shell does, with its exit status.
+// cells exactly and the routine's cells where it drew; input goes to the shell untouched. The run ends when
+// the shell does, with its exit status.
 #pragma once
 
 #include "host/common/host.h"
