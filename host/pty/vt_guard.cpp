@@ -233,22 +233,36 @@ void VtGuard::embedded_control(std::size_t at) {
   emit_(input_.substr(at, 1));
 }
 
-void VtGuard::on_escape(unsigned char byte, std::size_t at) {
-  if (is_ignored(byte)) return;
+bool VtGuard::took_control(unsigned char byte, std::size_t at) {
+  // Inside an escape or control sequence, as libvterm's parser has it: NUL and DEL are ignored, ESC
+  // begins a new sequence, CAN and SUB cancel this one, and any other C0 control runs at once.
+  if (is_ignored(byte)) return true;
   if (byte == esc) {
     end_token(at, {});
     start_escape(at, 0);
-    return;
+    return true;
   }
   if (is_cancel(byte)) {
     end_token(at, {});
     state_ = State::ground;
-    return;
+    return true;
   }
   if (byte < 0x20) {
     embedded_control(at);
-    return;
+    return true;
   }
+  return false;
+}
+
+void VtGuard::continue_as_escape(unsigned char byte, std::size_t at) {
+  state_ = State::escape;
+  escape_intermediates_ = 0;
+  graphic_before_escape_ = 0;
+  on_escape(byte, at);
+}
+
+void VtGuard::on_escape(unsigned char byte, std::size_t at) {
+  if (took_control(byte, at)) return;
   if (byte >= 0x80) {
     rewrite_token();  // libvterm skips it and stays in the escape sequence
     return;
@@ -320,21 +334,7 @@ void VtGuard::on_escape_final(unsigned char byte, std::size_t at) {
 }
 
 void VtGuard::on_csi(unsigned char byte, std::size_t at) {
-  if (is_ignored(byte)) return;
-  if (byte == esc) {
-    end_token(at, {});
-    start_escape(at, 0);
-    return;
-  }
-  if (is_cancel(byte)) {
-    end_token(at, {});
-    state_ = State::ground;
-    return;
-  }
-  if (byte < 0x20) {
-    embedded_control(at);
-    return;
-  }
+  if (took_control(byte, at)) return;
   // The states of libvterm's parser: CSI_LEADER, CSI_ARGS, CSI_INTERMED.
   Csi& csi = csi_;
   if (csi.in_leader) {
@@ -485,10 +485,7 @@ void VtGuard::on_string(unsigned char byte, std::size_t at) {
       return;
     }
     // libvterm leaves the string and reads the escape sequence that the ESC began.
-    state_ = State::escape;
-    escape_intermediates_ = 0;
-    graphic_before_escape_ = 0;
-    on_escape(byte, at);
+    continue_as_escape(byte, at);
     return;
   }
   if (string_after_c2_) {
@@ -521,10 +518,7 @@ void VtGuard::on_ignored(unsigned char byte, std::size_t at) {
     }
     if (byte < 0x20 && byte != esc && !is_cancel(byte)) return;  // part of the dropped string
     // ECMA-48 allows no other escape sequence inside: this one ends the string, as in libvterm's.
-    state_ = State::escape;
-    escape_intermediates_ = 0;
-    graphic_before_escape_ = 0;
-    on_escape(byte, at);
+    continue_as_escape(byte, at);
     return;
   }
   const bool after_c2 = std::exchange(string_after_c2_, false);
@@ -568,10 +562,7 @@ void VtGuard::on_dcs(unsigned char byte, std::size_t at) {
     token_held_ = true;
     token_start_ = at;
     span_begin_ = at;
-    state_ = State::escape;
-    escape_intermediates_ = 0;
-    graphic_before_escape_ = 0;
-    on_escape(byte, at);
+    continue_as_escape(byte, at);
     return;
   }
   if (std::exchange(string_after_c2_, false)) {

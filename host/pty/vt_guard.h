@@ -94,6 +94,10 @@ class VtGuard {
   void on_ground(unsigned char byte, std::size_t at);
   void on_utf8(unsigned char byte, std::size_t at);
   void on_character(std::size_t at);
+  // ESC, CAN, SUB and the other C0 controls inside a sequence; whether the byte was one.
+  bool took_control(unsigned char byte, std::size_t at);
+  // The ESC that ended a string begins an escape sequence, whose token has begun with it.
+  void continue_as_escape(unsigned char byte, std::size_t at);
   void on_escape(unsigned char byte, std::size_t at);
   void on_escape_final(unsigned char byte, std::size_t at);
   void start_escape(std::size_t at, std::uint32_t graphic_before);
