@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hex_bytes.h"
+
 namespace {
+
+using testing_support::hex_bytes;
 
 using host::InputEvent;
 using host::KeyDecoder;
@@ -40,16 +44,6 @@ std::vector<Keystroke> decode_keys(std::string_view bytes) {
   return keys_of(decode_all(decoder, bytes));
 }
 
-std::string hex(std::string_view bytes) {
-  std::string out;
-  char buffer[4];
-  for (const char c : bytes) {
-    std::snprintf(buffer, sizeof buffer, "%02X ", static_cast<unsigned char>(c));
-    out += buffer;
-  }
-  return out;
-}
-
 struct KeyCase {
   const char* family;
   std::string bytes;
@@ -57,7 +51,7 @@ struct KeyCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const KeyCase& c) {
-  return os << c.family << ": " << hex(c.bytes);
+  return os << c.family << ": " << hex_bytes(c.bytes);
 }
 
 // What each terminal sends for a key (xterm's ctlseqs, VTE, kitty's keyboard protocol, tmux, rxvt,
@@ -328,7 +322,7 @@ TEST(KeyDecoder, EscAfterTheTimeoutAndLaterKeysAreSeparate) {
       {"\x1b[1;5", {}},             // cut short: dropped whole
       {"a\x1b", {{'a', 0x1E}, {0x1B, 0x01}}},
   };
-  for (const auto& [bytes, expected] : cases) EXPECT_EQ(decode_keys(bytes), expected) << hex(bytes);
+  for (const auto& [bytes, expected] : cases) EXPECT_EQ(decode_keys(bytes), expected) << hex_bytes(bytes);
 }
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
@@ -339,10 +333,10 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
       "\x1b[27;5;9999~", "\x1b[2a",      "\x1b[=5u",     "\x1b[G",  // the Linux console's keypad 5
   };
   for (const auto& seq : unknown) {
-    EXPECT_EQ(decode_keys(seq + "k"), std::vector<Keystroke>{(Keystroke{'k', 0x25})}) << hex(seq);
+    EXPECT_EQ(decode_keys(seq + "k"), std::vector<Keystroke>{(Keystroke{'k', 0x25})}) << hex_bytes(seq);
     KeyDecoder decoder;
-    EXPECT_TRUE(keys_of(decoder.feed(seq)).empty()) << hex(seq);
-    EXPECT_EQ(decoder.timeout(), std::nullopt) << hex(seq);
+    EXPECT_TRUE(keys_of(decoder.feed(seq)).empty()) << hex_bytes(seq);
+    EXPECT_EQ(decoder.timeout(), std::nullopt) << hex_bytes(seq);
   }
 }
 
@@ -370,7 +364,7 @@ TEST(KeyDecoder, OverlongSequencesDecodeAlikeWholeAndInPieces) {
     }
     const auto rest = keys_of(decoder.expire());
     in_pieces.insert(in_pieces.end(), rest.begin(), rest.end());
-    EXPECT_EQ(in_pieces, decode_keys(input)) << hex(input);
+    EXPECT_EQ(in_pieces, decode_keys(input)) << hex_bytes(input);
   }
   EXPECT_EQ(decode_keys("\x1b[1;5" + std::string(80, ':') + "Hx"),
             std::vector<Keystroke>{(Keystroke{'x', 0x2D})});
@@ -398,7 +392,7 @@ TEST(KeyDecoder, InvalidUtf8IsDropped) {
       {"\xe2\x98\xba", {}},  // ☺ is a picture of 01h, not a key
       {"\xe4\xb8\xad", {}},  // no code page 866 character
   };
-  for (const auto& [bytes, expected] : cases) EXPECT_EQ(decode_keys(bytes), expected) << hex(bytes);
+  for (const auto& [bytes, expected] : cases) EXPECT_EQ(decode_keys(bytes), expected) << hex_bytes(bytes);
 }
 
 TEST(KeyDecoder, Utf8SplitAcrossReads) {

@@ -12,23 +12,16 @@
 #include <vector>
 
 #include "host/terminal/key_decoder.h"
+#include "tests/support/hex_bytes.h"
 
 namespace {
+
+using testing_support::hex_bytes;
 
 using host::KeyDecoder;
 using host::StatusReplyFilter;
 using host::TerminalAnswer;
 using Kind = TerminalAnswer::Kind;
-
-std::string hex(std::string_view bytes) {
-  std::string out;
-  char buffer[4];
-  for (const char c : bytes) {
-    std::snprintf(buffer, sizeof buffer, "%02X ", static_cast<unsigned char>(c));
-    out += buffer;
-  }
-  return out;
-}
 
 struct RealAnswer {
   const char* terminal;
@@ -38,7 +31,7 @@ struct RealAnswer {
 };
 
 std::ostream& operator<<(std::ostream& os, const RealAnswer& a) {
-  return os << a.terminal << ": " << hex(a.bytes);
+  return os << a.terminal << ": " << hex_bytes(a.bytes);
 }
 
 constexpr RealAnswer real_answers[] = {
@@ -221,7 +214,7 @@ TEST(LateAnswers, SplitAcrossReadsAmongKeysTheyAreTakenAndTheKeysPass) {
   };
   StatusReplyFilter filter;
   filter.filter_always();
-  for (const Piece& read : reads) EXPECT_EQ(filter.feed(read.bytes), read.passes) << hex(read.bytes);
+  for (const Piece& read : reads) EXPECT_EQ(filter.feed(read.bytes), read.passes) << hex_bytes(read.bytes);
   EXPECT_EQ(filter.timeout(), std::nullopt);
   EXPECT_EQ(filter.take_answers(), std::vector<std::string>{"0;48:2::1:2:3m"});
   const std::vector<TerminalAnswer> expected = {
@@ -239,12 +232,12 @@ TEST(LateAnswers, APieceOfAnAnswerWaitsLongerThanAKeyWould) {
   for (const std::string_view start : {"\x1b[?6", "\x1b[>41", "\x1bP1$r0;", "\x1b_Gi=31", "\x1bP1+r54"}) {
     StatusReplyFilter filter;
     filter.filter_always();
-    EXPECT_EQ(filter.feed(start), "") << hex(start);
-    EXPECT_FALSE(filter.holding()) << hex(start);
-    EXPECT_EQ(filter.timeout(), StatusReplyFilter::answer_timeout) << hex(start);
+    EXPECT_EQ(filter.feed(start), "") << hex_bytes(start);
+    EXPECT_FALSE(filter.holding()) << hex_bytes(start);
+    EXPECT_EQ(filter.timeout(), StatusReplyFilter::answer_timeout) << hex_bytes(start);
     EXPECT_GT(StatusReplyFilter::answer_timeout, StatusReplyFilter::escape_timeout);
     // Cut short for good: dropped, never typed; what comes next is read for itself.
-    EXPECT_EQ(filter.release(), "") << hex(start);
+    EXPECT_EQ(filter.release(), "") << hex_bytes(start);
     EXPECT_EQ(filter.timeout(), std::nullopt);
     EXPECT_EQ(filter.feed("q"), "q");
     EXPECT_TRUE(filter.take_other_answers().empty());
@@ -274,9 +267,9 @@ TEST(FilterAlways, KeysInOneReadPassAtOnceAsTheyCame) {
   for (const std::string_view key : keys) {
     StatusReplyFilter filter;
     filter.filter_always();
-    EXPECT_EQ(filter.feed(key), key) << hex(key);
-    EXPECT_EQ(filter.timeout(), std::nullopt) << hex(key);
-    EXPECT_TRUE(filter.take_other_answers().empty()) << hex(key);
+    EXPECT_EQ(filter.feed(key), key) << hex_bytes(key);
+    EXPECT_EQ(filter.timeout(), std::nullopt) << hex_bytes(key);
+    EXPECT_TRUE(filter.take_other_answers().empty()) << hex_bytes(key);
   }
 }
 
@@ -296,11 +289,11 @@ TEST(FilterAlways, WhatMayBeAKeyWaitsOnlyTheEscTimeoutThenGoesOn) {
   for (const auto& c : cases) {
     StatusReplyFilter filter;
     filter.filter_always();
-    EXPECT_EQ(filter.feed(c.bytes), "") << hex(c.bytes);
-    EXPECT_TRUE(filter.holding()) << hex(c.bytes);
-    EXPECT_EQ(filter.timeout(), StatusReplyFilter::escape_timeout) << hex(c.bytes);
+    EXPECT_EQ(filter.feed(c.bytes), "") << hex_bytes(c.bytes);
+    EXPECT_TRUE(filter.holding()) << hex_bytes(c.bytes);
+    EXPECT_EQ(filter.timeout(), StatusReplyFilter::escape_timeout) << hex_bytes(c.bytes);
     EXPECT_EQ(filter.release(), c.bytes);
-    EXPECT_EQ(filter.feed(c.then), c.then) << hex(c.bytes);
+    EXPECT_EQ(filter.feed(c.then), c.then) << hex_bytes(c.bytes);
     EXPECT_EQ(filter.timeout(), std::nullopt);
   }
 }
