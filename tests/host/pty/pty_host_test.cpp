@@ -31,17 +31,8 @@ using tty_test::ReferenceTerminal;
 using tty_test::rgb;
 using tty_test::ShownColour;
 
-// The pty host's runner, exec'd by the job of the stand-in shell, with /bin/sh as the user's shell.
 tty_test::HostUnderTest pty_host() {
-  return {[] {
-            execl(PTY_HOST_RUNNER, PTY_HOST_RUNNER, nullptr);
-            return 126;
-          },
-          {{"SHELL", "/bin/sh"},
-           {"TERM", "xterm-256color"},
-           {"COLORTERM", "truecolor"},
-           {"PS1", "$ "},
-           {"ENV", std::nullopt}}};
+  return tty_test::pty_host_runner(PTY_HOST_RUNNER);
 }
 
 // The host as the foreground job, on a terminal of `columns` x `rows`, with `environment` over its own.

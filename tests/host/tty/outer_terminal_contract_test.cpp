@@ -109,15 +109,7 @@ const Subject& subject(Host which) {
           },
   };
   static const Subject pty_host{
-      .host = {[] {
-                 execl(PTY_HOST_RUNNER, PTY_HOST_RUNNER, nullptr);
-                 return 126;
-               },
-               {{"SHELL", "/bin/sh"},
-                {"TERM", "xterm-256color"},
-                {"COLORTERM", "truecolor"},
-                {"PS1", "$ "},
-                {"ENV", std::nullopt}}},
+      .host = tty_test::pty_host_runner(PTY_HOST_RUNNER),
       .answers = "\x1b[?62;22c",
       // The shell's bracketed paste, which the host switches on and off with the terminal.
       .modes = {{"\x1b[?2004h", "\x1b[?2004l"}},

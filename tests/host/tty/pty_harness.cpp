@@ -427,4 +427,16 @@ void PtyHarness::run_shell(const std::string& slave_name, const HostUnderTest& h
   }
 }
 
+HostUnderTest pty_host_runner(const char* runner) {
+  return {[runner] {
+            execl(runner, runner, nullptr);
+            return 126;
+          },
+          {{"SHELL", "/bin/sh"},
+           {"TERM", "xterm-256color"},
+           {"COLORTERM", "truecolor"},
+           {"PS1", "$ "},
+           {"ENV", std::nullopt}}};
+}
+
 }  // namespace tty_test

@@ -41,6 +41,10 @@ struct HostUnderTest {
   Environment environment;
 };
 
+// The pty host's runner at `runner`, exec'd by the job of the stand-in shell, with /bin/sh as the user's
+// shell and the terminal's variables a user of xterm has.
+HostUnderTest pty_host_runner(const char* runner);
+
 struct PtyOptions {
   unsigned short columns = 80;
   unsigned short rows = 25;
