@@ -242,15 +242,21 @@ def settle_after_interrupt(fd):
             prompt_at = last_output
 
 
-def interrupt(roaches, workdir):
+def shell_ways(roaches, workdir):
+    """/bin/sh through roaches, through an attached tmux client and straight in the harness: the
+    environment and the command line of each."""
     config = tmux_config(workdir)
     env = dict(base_environment(workdir), SHELL="/bin/sh")
-    ways = {
+    return env, {
         "roaches": [roaches, "600"],
         "tmux": ["tmux", "-L", f"bench-{os.getpid()}", "-f", config, "new-session", "-x", str(COLUMNS), "-y",
                  str(ROWS), "/bin/sh"],
         "straight": ["/bin/sh"],
     }
+
+
+def interrupt(roaches, workdir):
+    env, ways = shell_ways(roaches, workdir)
     print(f"interrupt: `yes` for 2 s in {COLUMNS} x {ROWS}, then Ctrl-C; the time to the settled prompt")
     for name, argv in ways.items():
         times = []
@@ -300,14 +306,7 @@ def key_to_echo(fd, key):
 
 
 def echo(roaches, workdir):
-    config = tmux_config(workdir)
-    env = dict(base_environment(workdir), SHELL="/bin/sh")
-    ways = {
-        "roaches": [roaches, "600"],
-        "tmux": ["tmux", "-L", f"bench-{os.getpid()}", "-f", config, "new-session", "-x", str(COLUMNS), "-y",
-                 str(ROWS), "/bin/sh"],
-        "straight": ["/bin/sh"],
-    }
+    env, ways = shell_ways(roaches, workdir)
     scripts = {}
     for name, text in (("flood", FLOOD_WRITER), ("echoer", KEY_ECHOER)):
         scripts[name] = os.path.join(workdir, f"{name}.py")
