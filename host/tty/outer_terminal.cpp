@@ -89,12 +89,8 @@ OuterTerminal::Events OuterTerminal::wait(pc::Nanos until, std::span<pollfd> ext
       take(events);
       return events;
     }
-    std::vector<pollfd> fds{{guard_.wake_fd(), POLLIN, 0}, {fd_, 0, 0}};
-    fds.insert(fds.end(), extra.begin(), extra.end());
-    timespec timeout = timeout_from(std::min(until, now() + background_check_interval) - now());
-    const int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);
-    for (std::size_t i = 0; i < extra.size(); ++i) extra[i].revents = ready > 0 ? fds[i + 2].revents : 0;
-    if (ready > 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    const int terminal = poll_with(0, std::min(until, now() + background_check_interval), extra);
+    if (terminal > 0 && (terminal & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
       gone_ = true;
       events.hung_up = true;
       return events;
@@ -104,23 +100,28 @@ OuterTerminal::Events OuterTerminal::wait(pc::Nanos until, std::span<pollfd> ext
     return events;
   }
 
-  std::vector<pollfd> fds{{fd_, static_cast<short>(take_input ? POLLIN : 0), 0},
-                          {guard_.wake_fd(), POLLIN, 0}};
-  fds.insert(fds.end(), extra.begin(), extra.end());
-  timespec timeout = timeout_from(poll_until(until) - now());
-  const int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);
-  for (std::size_t i = 0; i < extra.size(); ++i) extra[i].revents = ready > 0 ? fds[i + 2].revents : 0;
-  if (ready < 0 && errno != EINTR) {
+  const int terminal = poll_with(take_input ? POLLIN : 0, poll_until(until), extra);
+  if (terminal < 0) {
     gone_ = true;
     events.hung_up = true;
     return events;
   }
-  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) read_input(events);
+  if ((terminal & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) read_input(events);
   // Bytes held as the start of an answer that did not come whole were the user's keys after all.
   if (const auto held = replies_.timeout(); held && now() >= last_input_ + *held)
     events.input += replies_.release();
   handle_signals(events);
   return events;
+}
+
+int OuterTerminal::poll_with(short terminal_events, pc::Nanos until, std::span<pollfd> extra) {
+  poll_fds_.assign({{fd_, terminal_events, 0}, {guard_.wake_fd(), POLLIN, 0}});
+  poll_fds_.insert(poll_fds_.end(), extra.begin(), extra.end());
+  timespec timeout = timeout_from(until - now());
+  const int ready = ppoll(poll_fds_.data(), poll_fds_.size(), &timeout, nullptr);
+  for (std::size_t i = 0; i < extra.size(); ++i) extra[i].revents = ready > 0 ? poll_fds_[i + 2].revents : 0;
+  if (ready < 0) return errno == EINTR ? 0 : -1;  // EINTR: a signal, which the caller looks at next
+  return ready > 0 ? poll_fds_[0].revents : 0;
 }
 
 pc::Nanos OuterTerminal::poll_until(pc::Nanos until) const {

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/tty/font_cells.h"
 #include "host/tty/frame_writer.h"
@@ -131,6 +132,9 @@ class OuterTerminal {
   void write_font_cells(const pc::TextScreen& screen, const pc::Font& font, const CellBackdrops* backdrops,
                         std::string& out);
   std::string farewell();
+  // Polls the terminal for `terminal_events`, the guard's wake pipe and `extra` (whose revents it fills
+  // in) until `until`; the terminal's revents, or -1 where the poll itself failed.
+  int poll_with(short terminal_events, pc::Nanos until, std::span<pollfd> extra);
   pc::Nanos poll_until(pc::Nanos until) const;
   static timespec timeout_from(pc::Nanos wait);
 
@@ -148,6 +152,7 @@ class OuterTerminal {
   GraphicsScreen picture_{GraphicsProtocol::symbols, ColourDepth::indexed_16};
   FontCellPainter font_cells_{{}, ColourDepth::indexed_16};
 
+  std::vector<pollfd> poll_fds_;  // kept between waits, which come many times a second
   bool gone_ = false;
   bool asked_ = false;     // the start-up questions went out (once a run)
   bool answered_ = false;  // and their last answer came
