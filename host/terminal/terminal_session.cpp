@@ -94,7 +94,7 @@ void TerminalSession::service(std::optional<pc::Nanos> deadline) {
     const bool taken = terminal_.taken();
     const bool done = taken && (deadline ? now() >= *deadline : !machine_->keyboard.empty());
     // A key wait shows the screen at once; a short delay in a loop of them draws at the frame rate.
-    render(!deadline);
+    const bool frame_pending = render(!deadline);
     if (done && polled) return;
 
     pc::Nanos wake = now() + std::chrono::hours(1);
@@ -102,7 +102,7 @@ void TerminalSession::service(std::optional<pc::Nanos> deadline) {
       wake = now();
     } else if (taken) {
       if (deadline) wake = *deadline;
-      if (terminal_.drew() && !terminal_.too_small() && screen_differs())
+      if (terminal_.drew() && !terminal_.too_small() && frame_pending)
         wake = std::min(wake, terminal_.next_frame_time());
       if (const auto timeout = decoder_.timeout()) wake = std::min(wake, terminal_.last_input() + *timeout);
       if (machine_->timer.user_tick()) wake = std::min(wake, machine_->timer.next_tick_time());
@@ -128,24 +128,17 @@ void TerminalSession::expire_escape_if_due() {
       if (const auto* key = std::get_if<pc::Keystroke>(&event)) machine_->keyboard.push(*key);
 }
 
-bool TerminalSession::screen_differs() const {
-  if (machine_->video.graphics_display()) return terminal_.differs(picture_);
-  return terminal_.differs(text_frame(machine_->screen, &machine_->font), &machine_->screen, &machine_->font);
-}
-
-void TerminalSession::render(bool at_once) {
-  if (!terminal_.taken()) return;
+bool TerminalSession::render(bool at_once) {
+  if (!terminal_.taken()) return false;
   if (machine_->video.graphics_display()) {
-    // Read at every look, so that the wait for the next frame knows whether one is due.
-    picture_ = adapter_picture(machine_->video);
-    terminal_.present(picture_, at_once);
-    return;
+    const AdapterPicture picture = adapter_picture(machine_->video);
+    terminal_.present(picture, at_once);
+    return terminal_.differs(picture);
   }
-  picture_ = {};
   const Frame frame = text_frame(machine_->screen, &machine_->font);
   // Patterns a program loaded show as the stand-ins it gave for them, or as their pixels.
-  if (!terminal_.too_small() && !terminal_.differs(frame, &machine_->screen, &machine_->font)) return;
-  terminal_.present(frame, &machine_->screen, &machine_->font, nullptr, at_once);
+  if (!terminal_.too_small() && !terminal_.differs(frame, &machine_->screen, &machine_->font)) return false;
+  return !terminal_.present(frame, &machine_->screen, &machine_->font, nullptr, at_once);
 }
 
 }  // namespace host

@@ -32,15 +32,14 @@ class TerminalSession final : public pc::Clock {
   void service(std::optional<pc::Nanos> deadline);
   void take(const OuterTerminal::Events& events);
   void expire_escape_if_due();
-  void render(bool at_once);
-  bool screen_differs() const;
+  // Draws the screen where it changed; whether a frame is still to come (the pace held it back).
+  bool render(bool at_once);
   static pc::PowerOff ending(const OuterTerminal::Events& events);
 
   OuterTerminal terminal_;
   KeyDecoder decoder_;
   pc::Machine* machine_ = nullptr;
   pc::TextScreen screen_at_start_;  // what the program found, to tell whether it drew anything
-  AdapterPicture picture_;          // the adapter's picture as last read
 };
 
 }  // namespace host
