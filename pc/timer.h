@@ -2,6 +2,7 @@
 // 18.2065 Hz); interrupt 08h counts the ticks at 0040:006Ch and calls the user tick vector (1Ch).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -31,15 +32,24 @@ class Timer {
 
   // Interrupt 21h functions 35h and 25h for vector 1Ch.
   const TickVector& user_tick() const { return user_tick_; }
-  void set_user_tick(TickVector handler) { user_tick_ = std::move(handler); }
+  void set_user_tick(TickVector handler) {
+    user_tick_ = std::move(handler);
+    quiet_until_ = 0;  // a new handler has promised nothing
+  }
 
-  // When the next tick falls due: what a host sleeps until while a user tick handler is installed.
-  Nanos next_tick_time() const { return tick_time(ticks_run_ + 1); }
+  // A user tick handler's promise that the next `ticks` ticks change nothing but its own counters: a
+  // host need not wake for them, and runs them late, in order, when it next wakes for anything.
+  void promise_quiet_ticks(std::uint32_t ticks) { quiet_until_ = ticks_run_ + ticks; }
+
+  // When the next tick falls due that may change something: what a host sleeps until while a user tick
+  // handler is installed.
+  Nanos next_tick_time() const { return tick_time(std::max(ticks_run_, quiet_until_) + 1); }
   // Runs every tick that falls due up to `now`, in order.
   void run_until(Nanos now);
 
  private:
   std::uint64_t ticks_run_ = 0;
+  std::uint64_t quiet_until_ = 0;  // the last tick of a handler's quiet promise
   std::uint32_t tick_count_ = 0;
   TickVector user_tick_;
 };

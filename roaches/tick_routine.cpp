@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <span>
 
 #include "pc/video_modes.h"
@@ -110,14 +111,23 @@ void on_timer_tick(pc::Machine& machine, Resident& resident) {
   const pc::TextScreen& screen = machine.screen;
   const auto mode = pc::video_mode(screen.video_mode);
   const bool colour_text_80x25 = mode && mode->kind == pc::ModeKind::colour_text && mode->columns == 80;
-  if (colour_text_80x25 && screen.char_height == pc::glyph_height)
+  const bool steps = colour_text_80x25 && screen.char_height == pc::glyph_height;
+  if (steps)
     for (Roach& roach : resident.roach_table) run_state_step(machine, resident, roach);
   if (resident.glyphs_pending) {
     load_glyphs(machine);
     resident.glyphs_pending = false;
   }
   set_speaker_data(machine, false);
-  if (resident.previous_tick_handler) resident.previous_tick_handler();
+  if (resident.previous_tick_handler) {
+    resident.previous_tick_handler();
+  } else if (steps) {
+    // While every cockroach still waits, the ticks before the first wait ends only count down.
+    std::uint32_t quiet = std::numeric_limits<std::uint32_t>::max();
+    for (const Roach& roach : resident.roach_table)
+      quiet = std::min<std::uint32_t>(quiet, static_cast<std::uint16_t>(roach.wait_ticks));
+    if (quiet > 1) machine.timer.promise_quiet_ticks(quiet - 1);
+  }
 }
 
 void step_roach(pc::TextScreen& screen, Roach& roach) {

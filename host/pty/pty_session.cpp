@@ -132,7 +132,7 @@ int PtySession::run() {
     if (hung_up_ && !hung_up_at) hung_up_at = now();
     // A shell that keeps running without its terminal is left to the hang-up of its pseudo-terminal.
     if (hung_up_at && now() >= *hung_up_at + hang_up_grace) return 128 + SIGHUP;
-    render(false);
+    render(now() < echo_until_);
 
     pc::Nanos wake = now() + std::chrono::hours(1);
     if (machine_->timer.user_tick()) wake = std::min(wake, machine_->timer.next_tick_time());
@@ -165,6 +165,7 @@ void PtySession::take(const OuterTerminal::Events& events) {
     if (shell_.flushes_input_on(events.input)) replies_.clear();
     typed_ += events.input;
     write_shell();
+    echo_until_ = now() + echo_window;
   }
   // The shell decides: an interactive shell ends on SIGHUP and lets SIGTERM pass, as in any terminal.
   if (events.end_signal != 0) shell_.signal(events.end_signal);

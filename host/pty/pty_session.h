@@ -34,6 +34,9 @@ class PtySession final : public pc::Clock {
   // What the last pass reads after the shell's end: what waits for the reader and in the
   // pseudo-terminal, but not all of a background job that writes on without end.
   static constexpr std::size_t last_output_bytes = 1 << 18;
+  // For this long after the user typed, every change the shell makes goes out at once rather than at
+  // the pace of frames: the echo of a key shows as soon as it is parsed, under a flood too.
+  static constexpr std::chrono::milliseconds echo_window{30};
 
   PtySession(int tty_fd, TerminalGuard& guard, const TerminalCapabilities& capabilities, ShellScreen& screen,
              ShellProcess& shell);
@@ -87,6 +90,7 @@ class PtySession final : public pc::Clock {
   bool dirty_ = true;           // the composite may differ from the last frame
   bool leaving_ = false;        // the shell has ended: its own cells are the last frame
   bool bell_ = false;
+  pc::Nanos echo_until_{};  // frames go out at once until then (see echo_window)
 };
 
 }  // namespace host

@@ -35,6 +35,24 @@ TEST(Timer, RunsEveryDueTickThroughTheChain) {
   EXPECT_EQ(calls.size(), 36u);
 }
 
+TEST(Timer, QuietTicksAreNotWaitedForButRunLateInOrder) {
+  pc::Timer timer;
+  int calls = 0;
+  timer.set_user_tick([&] { ++calls; });
+  timer.run_until(pc::Timer::tick_time(1));
+  timer.promise_quiet_ticks(5);
+  // Ticks 2 to 6 are quiet: the next one a host wakes for is the 7th.
+  EXPECT_EQ(timer.next_tick_time(), pc::Timer::tick_time(7));
+  timer.run_until(pc::Timer::tick_time(7));
+  EXPECT_EQ(calls, 7);  // none of them was left out
+  EXPECT_EQ(timer.tick_count(), 7u);
+  EXPECT_EQ(timer.next_tick_time(), pc::Timer::tick_time(8));
+
+  timer.promise_quiet_ticks(100);
+  timer.set_user_tick([&] { ++calls; });  // a new handler promised nothing
+  EXPECT_EQ(timer.next_tick_time(), pc::Timer::tick_time(8));
+}
+
 TEST(Timer, TheCountWrapsAtMidnight) {
   pc::Timer timer;
   timer.set_tick_count(pc::Timer::ticks_per_day - 1);

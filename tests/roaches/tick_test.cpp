@@ -110,6 +110,32 @@ TEST(OnTimerTick, LoadsBothBlocksOfPatternsWithTheirStandIns) {
   EXPECT_EQ(roaches::glyph_table[4 + 29 * 16], 6);
 }
 
+TEST(OnTimerTick, WhileAllWaitTheTicksBeforeTheFirstWaitEndsAreQuiet) {
+  Rig rig;
+  rig.install({"5"});  // 5 s: 91 ticks
+  rig.tick();
+  const std::uint64_t load_tick = 1 + static_cast<std::uint16_t>(rig.roach(0).wait_ticks);
+  for (int i = 1; i < 4; ++i) ASSERT_EQ(rig.roach(i).wait_ticks, rig.roach(0).wait_ticks);
+  // The tick that ends the waits loads the patterns: the host must wake for that one.
+  EXPECT_EQ(rig.machine.timer.next_tick_time(), pc::Timer::tick_time(load_tick));
+  rig.tick(load_tick - 2);
+  EXPECT_EQ(rig.roach(0).wait_ticks, 1);
+  EXPECT_NE(rig.machine.font.glyph(0x01)[4], roaches::glyph_table[3 + 4]);
+  rig.tick();
+  EXPECT_EQ(rig.machine.font.glyph(0x01)[4], roaches::glyph_table[3 + 4]);
+  // Once they walk, every tick may change the screen.
+  rig.tick();
+  EXPECT_EQ(rig.machine.timer.next_tick_time(), pc::Timer::tick_time(load_tick + 2));
+}
+
+TEST(OnTimerTick, PromisesNoQuietWhenAHandlerInstalledBeforeGetsTheTick) {
+  Rig rig;
+  rig.machine.timer.set_user_tick([] {});
+  rig.install({"5"});
+  rig.tick();
+  EXPECT_EQ(rig.machine.timer.next_tick_time(), pc::Timer::tick_time(2));
+}
+
 TEST(OnTimerTick, PassesTheTickToTheHandlerInstalledBefore) {
   Rig rig;
   std::string calls;
