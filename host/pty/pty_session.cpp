@@ -283,19 +283,22 @@ void PtySession::pass_input_modes() {
 void PtySession::render(bool at_once) {
   if (!dirty_ || !terminal_.taken()) return;
   const pc::TextScreen& memory = machine_->screen;
-  Frame frame = leaving_ ? mirror_.shell_frame() : mirror_.compose(memory, machine_->font);
+  ScreenMirror::RoutineCells routine;
+  Frame frame = leaving_ ? mirror_.shell_frame() : mirror_.compose(memory, machine_->font, &routine);
   frame.cursor_visible = screen_.cursor_visible();
   frame.cursor_column = screen_.cursor_column();
   frame.cursor_row = screen_.cursor_row();
+  // Only inside the shell's screen (and so the terminal's), where compose marks them: a cockroach
+  // beyond it is not shown.
   CellBackdrops backdrops;
   if (!leaving_) {
-    for (int row = 0; row < pc::text_rows; ++row)
-      for (int column = 0; column < pc::text_columns; ++column) {
-        CellBackdrop& backdrop = backdrops[static_cast<std::size_t>(row * pc::text_columns + column)];
-        // Only inside the shell's screen (and so the terminal's): a cockroach beyond it is not shown.
-        backdrop.program_drawn = mirror_.drawn(memory, column, row);
-        if (backdrop.program_drawn) backdrop.background = shown_background(frame.at(column, row).style);
-      }
+    backdrops.fill({.program_drawn = false, .background = std::nullopt});
+    for (std::size_t i = 0; i < routine.size(); ++i) {
+      if (!routine.test(i)) continue;
+      const int column = static_cast<int>(i) % pc::text_columns;
+      const int row = static_cast<int>(i) / pc::text_columns;
+      backdrops[i] = {.program_drawn = true, .background = shown_background(frame.at(column, row).style)};
+    }
   }
   if (terminal_.present(frame, leaving_ ? nullptr : &memory, &machine_->font, &backdrops, at_once, bell_)) {
     dirty_ = false;

@@ -204,8 +204,9 @@ FrameCell ScreenMirror::routine_cell(const pc::TextScreen& memory, const pc::Fon
   return shown;
 }
 
-Frame ScreenMirror::compose(const pc::TextScreen& memory, const pc::Font& font) const {
+Frame ScreenMirror::compose(const pc::TextScreen& memory, const pc::Font& font, RoutineCells* routine) const {
   Frame frame = exact_;
+  if (routine != nullptr) routine->reset();
   const int columns = std::min(exact_.columns(), pc::text_columns);
   const int rows = std::min(exact_.rows(), pc::text_rows);
   for (int row = 0; row < rows; ++row) {
@@ -230,6 +231,7 @@ Frame ScreenMirror::compose(const pc::TextScreen& memory, const pc::Font& font) 
       const Shown version = shown_row[static_cast<std::size_t>(column)];
       if (version == Shown::routine) {
         frame.at(column, row) = routine_cell(memory, font, column, row, exact_.at(column, row).style);
+        if (routine != nullptr) routine->set(static_cast<std::size_t>(row * pc::text_columns + column));
         continue;
       }
       const FrameCell& cell = *version_cell(version, column);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,9 +53,11 @@ class ScreenMirror {
   // The shell's own cells, without the routine's.
   const Frame& shell_frame() const { return exact_; }
 
+  // Where on the text screen the routine's cells show, a bit a cell, row by row.
+  using RoutineCells = std::bitset<pc::text_columns * pc::text_rows>;
   // The cells to show, of the shell's size: the shell's, and the routine's where it drew inside the
-  // text screen; the cursor is left to the caller.
-  Frame compose(const pc::TextScreen& memory, const pc::Font& font) const;
+  // text screen (marked in `routine` where given); the cursor is left to the caller.
+  Frame compose(const pc::TextScreen& memory, const pc::Font& font, RoutineCells* routine = nullptr) const;
   // Whether the routine's cell shows at (column, row): inside both screens, where the memory holds
   // neither what was mirrored there last nor what was before.
   bool drawn(const pc::TextScreen& memory, int column, int row) const;

@@ -274,6 +274,7 @@ void FrameWriter::write_cell(const Frame& frame, int column, int row, std::strin
 
 void FrameWriter::write_cells(const Frame& frame, bool full, std::string& out) {
   for (int row = 0; row < frame.rows(); ++row) {
+    if (!full && frame.same_row(last_, row)) continue;
     for (int column = 0; column < frame.columns(); ++column) {
       const int columns = span(frame, column, row);
       if (columns == 0) continue;  // drawn with its left half

@@ -11,8 +11,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/tty/colours.h"
@@ -61,7 +63,15 @@ class Frame {
     return cells_[static_cast<std::size_t>(row * columns_ + column)];
   }
   // The same size and cells, whatever the cursor.
-  bool same_cells(const Frame& other) const { return columns_ == other.columns_ && cells_ == other.cells_; }
+  bool same_cells(const Frame& other) const {
+    return columns_ == other.columns_ && rows_ == other.rows_ &&
+           same_bytes(cells_.data(), other.cells_.data(), cells_.size());
+  }
+  // Row `row` of both frames, of the same width, holds the same cells.
+  bool same_row(const Frame& other, int row) const {
+    const std::size_t first = static_cast<std::size_t>(row * columns_);
+    return same_bytes(&cells_[first], &other.cells_[first], static_cast<std::size_t>(columns_));
+  }
 
   bool cursor_visible = false;
   int cursor_column = 0;  // 0-based; clamped to the screen when drawn
@@ -69,6 +79,12 @@ class Frame {
   friend bool operator==(const Frame&, const Frame&) = default;
 
  private:
+  // Cells compare as bytes, a row at a time: a frame is compared whole every time one is drawn.
+  static_assert(std::has_unique_object_representations_v<FrameCell>);
+  static bool same_bytes(const FrameCell* a, const FrameCell* b, std::size_t cells) {
+    return std::memcmp(a, b, cells * sizeof(FrameCell)) == 0;
+  }
+
   int columns_ = pc::text_columns;
   int rows_ = pc::text_rows;
   std::vector<FrameCell> cells_ = std::vector<FrameCell>(static_cast<std::size_t>(columns_) * rows_);
