@@ -237,7 +237,8 @@ TEST(MonochromeText, TheRenditionsOfMode7) {
   } cases[] = {
       {0x07, true, light_grey, black},       {0x0F, true, white, black},      {0x07, false, black, black},
       {0x01, false, black, light_grey},  // underlined: the last line, 9 dots
-      {0x09, false, black, white},           {0x70, true, black, light_grey},  // reverse
+      {0x09, false, black, white},           {0x11, false, black, black},      // only on background 0
+      {0x81, false, black, light_grey},      {0x70, true, black, light_grey},  // reverse
       {0x70, false, light_grey, light_grey}, {0x00, true, black, black},       // nothing shows
   };
   for (const auto& c : cases) {
