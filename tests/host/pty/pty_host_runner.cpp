@@ -15,7 +15,7 @@ int main() {
   std::string error;
   const std::optional<host::Settings> settings = host::read_settings(error);
   if (!settings) return 2;
-  host::PtyHost host{*settings};
+  host::PtyHost host{*settings, "resident"};
   return host.run([](pc::Machine& machine) {
     constexpr std::string_view banner = "RESIDENT READY";
     for (std::size_t i = 0; i < banner.size(); ++i)
