@@ -11,13 +11,13 @@
 #include <string>
 #include <utility>
 
+#include "host/common/display_on_demand.h"
 #include "host/common/local_time.h"
 #include "host/pty/pty_session.h"
 #include "host/pty/shell_process.h"
 #include "host/pty/shell_screen.h"
 #include "host/tty/terminal_capabilities.h"
 #include "host/tty/terminal_guard.h"
-#include "host/tty/terminal_on_demand.h"
 #include "host/tty/user_terminal.h"
 
 namespace host {
@@ -32,15 +32,15 @@ int PtyHost::run(const Program& program) {
   std::optional<TerminalGuard> guard;
   std::optional<PtySession> session;
   pc::Machine* running = nullptr;
-  TerminalOnDemand clock(
-      [&](TerminalOnDemand::Need need, std::chrono::steady_clock::time_point epoch) -> pc::Clock& {
+  DisplayOnDemand clock(
+      [&](DisplayOnDemand::Need need, std::chrono::steady_clock::time_point epoch) -> pc::Clock& {
         // Said at once, with the terminal untouched; the run then ends without another word.
         const auto fail = [&](const std::string& message) {
           std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), message.c_str());
           return pc::PowerOff(2);
         };
         // Keys go to the shell: no shell need start for a program that waits for one.
-        if (need == TerminalOnDemand::Need::keys) throw fail(std::string(PtySession::key_wait_refusal));
+        if (need == DisplayOnDemand::Need::keys) throw fail(std::string(PtySession::key_wait_refusal));
         std::string error;
         std::optional<UserTerminal> opened = UserTerminal::open(
             settings_, "the shell's screen is drawn whole: run it in a terminal such as xterm", error);

@@ -6,11 +6,11 @@
 #include <optional>
 #include <utility>
 
+#include "host/common/display_on_demand.h"
 #include "host/common/local_time.h"
 #include "host/terminal/terminal_session.h"
 #include "host/tty/terminal_capabilities.h"
 #include "host/tty/terminal_guard.h"
-#include "host/tty/terminal_on_demand.h"
 #include "host/tty/user_terminal.h"
 #include "pc/video_modes.h"
 
@@ -24,8 +24,8 @@ int TerminalHost::run(const Program& program) {
   std::optional<TerminalGuard> guard;
   std::optional<TerminalSession> session;
   pc::Machine* running = nullptr;
-  TerminalOnDemand clock([&](TerminalOnDemand::Need,
-                             std::chrono::steady_clock::time_point epoch) -> pc::Clock& {
+  DisplayOnDemand clock([&](DisplayOnDemand::Need,
+                            std::chrono::steady_clock::time_point epoch) -> pc::Clock& {
     // Said at once, with the terminal untouched; the run then ends without another word.
     const auto fail = [&](const std::string& message) {
       std::fprintf(stderr, "%s: %s\n", program_name_.c_str(), message.c_str());

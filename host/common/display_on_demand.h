@@ -1,8 +1,8 @@
-// The machine's clock until the program needs the user's terminal: real time, the timer run at every
-// wait, and nothing sent anywhere, so that a program that only prints text runs in a pipe. The terminal
-// is taken at the first wait after the program used the display (a cell written, a mode set), at its
-// first key wait, or when its host asks (at the program's end); from then on the clock that taking it
-// gave runs the machine, on the same time line.
+// The machine's clock until the program needs what its host shows it on (the user's terminal, a
+// window): real time, the timer run at every wait, and nothing opened or sent, so that a program that
+// only prints text runs in a pipe. The display is taken at the first wait after the program used it (a
+// cell written, a mode set), at its first key wait, or when the host asks (at the program's end); from
+// then on the clock that taking it gave runs the machine, on the same time line.
 #pragma once
 
 #include <chrono>
@@ -13,15 +13,15 @@
 
 namespace host {
 
-class TerminalOnDemand final : public pc::Clock {
+class DisplayOnDemand final : public pc::Clock {
  public:
-  // Why the terminal is wanted: a host whose keys go elsewhere may refuse a key wait instead.
+  // Why the display is wanted: a host whose keys go elsewhere may refuse a key wait instead.
   enum class Need { display, keys };
-  // Opens the terminal and returns the clock that runs the machine from then on, its time counted from
+  // Opens the display and returns the clock that runs the machine from then on, its time counted from
   // `epoch`; where it cannot, says why and throws the pc::PowerOff that ends the run.
   using Take = std::function<pc::Clock&(Need need, std::chrono::steady_clock::time_point epoch)>;
 
-  explicit TerminalOnDemand(Take take) : take_(std::move(take)) {}
+  explicit DisplayOnDemand(Take take) : take_(std::move(take)) {}
 
   // The machine whose display and timer this clock watches; before the program runs.
   void watch(pc::Machine& machine) { machine_ = &machine; }
@@ -30,7 +30,7 @@ class TerminalOnDemand final : public pc::Clock {
   void wait_until(pc::Nanos t) override;
   void wait_for_key() override;
 
-  // The terminal's clock, taken now if it was not yet.
+  // The display's clock, taken now if it was not yet.
   pc::Clock& take(Need need = Need::display);
   bool taken() const { return taken_ != nullptr; }
 

@@ -1,16 +1,16 @@
-#include "host/tty/terminal_on_demand.h"
+#include "host/common/display_on_demand.h"
 
 #include <algorithm>
 #include <thread>
 
 namespace host {
 
-pc::Nanos TerminalOnDemand::now() {
+pc::Nanos DisplayOnDemand::now() {
   if (taken_ != nullptr) return taken_->now();
   return std::chrono::duration_cast<pc::Nanos>(std::chrono::steady_clock::now() - epoch_);
 }
 
-void TerminalOnDemand::wait_until(pc::Nanos t) {
+void DisplayOnDemand::wait_until(pc::Nanos t) {
   for (;;) {
     // A tick handler may draw as well as the program.
     machine_->timer.run_until(now());
@@ -26,11 +26,11 @@ void TerminalOnDemand::wait_until(pc::Nanos t) {
   }
 }
 
-void TerminalOnDemand::wait_for_key() {
+void DisplayOnDemand::wait_for_key() {
   take(Need::keys).wait_for_key();
 }
 
-pc::Clock& TerminalOnDemand::take(Need need) {
+pc::Clock& DisplayOnDemand::take(Need need) {
   if (taken_ == nullptr) taken_ = &take_(need, epoch_);
   return *taken_;
 }
