@@ -16,7 +16,8 @@ namespace host {
 class TerminalHost : public Host {
  public:
   // Takes the colour depth (PRANKS_COLOURS) and NO_COLOR's monochrome machine from the settings;
-  // `program_name` begins its messages ("fakeide", or "sdpic: FILE" for a tool's file).
+  // `program_name` begins its messages, as the one who started the host names the program (a tool may
+  // add the file it shows).
   TerminalHost(const Settings& settings, std::string program_name);
 
   // Runs the program on a machine whose clock is real time. Returns its exit code; 128 + the signal
