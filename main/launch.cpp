@@ -65,7 +65,9 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   // What the sound and a program that has to stop at once have to say goes on stderr once the host has
   // put the terminal back: written while the terminal shows the program, it would land on its screen.
   std::vector<std::string> notes;
-  const host::SoundMessages note = [&](const std::string& line) { notes.push_back(line); };
+  const host::SoundMessages note = [&](const std::string& line) {
+    notes.push_back(std::string(program_name) + ": " + line);
+  };
   std::string last_words;
   std::string standard_output;
   const host::Program program = [&](pc::Machine& machine) {
@@ -90,10 +92,10 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
 
   int code = 0;
   if (resident_in_shell) {
-    host::PtyHost pty{*settings};
+    host::PtyHost pty{*settings, program_name};
     code = pty.run(program);
   } else if (kind == host::HostKind::terminal) {
-    host::TerminalHost terminal{*settings};
+    host::TerminalHost terminal{*settings, program_name};
     code = terminal.run(program);
   } else {
     code = run_headless(program_name, *settings, program);

@@ -11,7 +11,9 @@ namespace launch {
 // shell (the pty host), and its sound lives until the shell ends.
 enum class Residence { ends_on_return, resident };
 
-// Returns the exit code for main(): 2 for a bad setting or font, before anything is drawn.
+// Returns the exit code for main(): 2 for a bad setting or font, before anything is drawn. Every message
+// of the run begins with `program_name` ("fakeide", or "sdpic: FILE" for the tool's file), whichever
+// layer says it.
 int launch(const char* program_name, const host::Program& entry, host::HostKind default_host,
            Residence residence = Residence::ends_on_return);
 

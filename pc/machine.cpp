@@ -108,12 +108,15 @@ void Machine::set_video_configuration(video::Configuration configuration) {
   video.configure(configuration);
   adapter = text_look(video.configuration());
   set_video_mode(video.configuration().start_mode);
+  // The hardware's own start is no use of the display.
+  settle_display();
 }
 
 void Machine::set_video_mode(std::uint8_t mode) {
   const auto number = static_cast<std::uint8_t>(mode & ~keep_memory_bit);
   const bool keep_memory = (mode & keep_memory_bit) != 0;
   if (!video.supports_mode(number)) return;
+  ++mode_sets_;
   screen.video_mode = number;
   screen.char_height = static_cast<std::uint8_t>(character_height(number));
   video.set_mode(number, keep_memory);

@@ -2,6 +2,7 @@
 // host. It makes no system calls and keeps no time of its own; the Clock a host supplies is its time.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,7 +58,10 @@ struct TimeOfDay {
 
 class Machine {
  public:
-  explicit Machine(Clock& clock) : clock_(clock) { video.configure(video::Configuration::vga); }
+  explicit Machine(Clock& clock) : clock_(clock) {
+    video.configure(video::Configuration::vga);
+    settle_display();
+  }
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
@@ -89,6 +93,15 @@ class Machine {
   // host passes on once the program has ended.
   void dos_print(std::string_view text);
 
+  // Whether the display differs from what it showed at power on: a cell of the text screen written, a
+  // video mode set (even the same one again), the cursor's shape changed, a graphics picture shown, a
+  // font pattern loaded. A host takes the user's screen only once a program has used the display, so
+  // that a program that only prints text runs in a pipe.
+  bool display_used() const { return look() != power_on_look_; }
+  // What the display shows now counts as its power-on state: a host's own set-up of the machine (a
+  // monochrome adapter's mode) is no use of it by the program.
+  void settle_display() { power_on_look_ = look(); }
+
   // The local time of day at which the machine was switched on; the DOS clock and the BIOS tick count
   // run from there.
   void set_time_of_day_at_power_on(Nanos since_midnight);
@@ -109,8 +122,25 @@ class Machine {
   void keep_attached(std::shared_ptr<void> attachment) { attachments_.push_back(std::move(attachment)); }
 
  private:
+  // What the display shows, as far as telling whether a program used it needs.
+  struct DisplayLook {
+    std::array<std::uint8_t, text_bytes> text{};
+    std::uint8_t video_mode = 0;
+    std::uint64_t mode_sets = 0;
+    CursorShape cursor_shape{};
+    std::optional<video::GraphicsDisplay> graphics;
+    std::array<bool, 256> user_loaded{};
+    friend bool operator==(const DisplayLook&, const DisplayLook&) = default;
+  };
+  DisplayLook look() const {
+    return {screen.memory,       screen.video_mode,        mode_sets_,
+            screen.cursor_shape, video.graphics_display(), font.user_loaded};
+  }
+
   Clock& clock_;
   Nanos time_of_day_at_power_on_{};
+  std::uint64_t mode_sets_ = 0;
+  DisplayLook power_on_look_;
 
   // Where in screen.memory a bus address of the text window lands, or nullopt.
   std::optional<std::size_t> text_window_offset(std::uint32_t address) const;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "host/tty/colours.h"
 
@@ -57,8 +58,12 @@ constexpr OuterTerminal::Options pty_options{
 }  // namespace
 
 PtySession::PtySession(int tty_fd, TerminalGuard& guard, const TerminalCapabilities& capabilities,
-                       ShellScreen& screen, ShellProcess& shell)
-    : terminal_(tty_fd, guard, capabilities, pty_options), screen_(screen), shell_(shell) {
+                       ShellScreen& screen, ShellProcess& shell, std::string program_name,
+                       std::chrono::steady_clock::time_point epoch)
+    : terminal_(tty_fd, guard, capabilities, pty_options, epoch),
+      program_name_(std::move(program_name)),
+      screen_(screen),
+      shell_(shell) {
   if (pipe2(child_pipe.data(), O_NONBLOCK | O_CLOEXEC) == 0) {
     struct sigaction action {};
     action.sa_handler = on_child;
@@ -104,7 +109,7 @@ void PtySession::wait_until(pc::Nanos t) {
 }
 
 void PtySession::wait_for_key() {
-  throw pc::PowerOff(2, "pty: the program waits for a key, but keys go to the shell here");
+  throw pc::PowerOff(2, program_name_ + ": " + std::string(key_wait_refusal));
 }
 
 void PtySession::start() {

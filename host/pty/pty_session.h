@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/pty/input_modes.h"
 #include "host/pty/screen_mirror.h"
@@ -38,13 +39,15 @@ class PtySession final : public pc::Clock {
   // the pace of frames: the echo of a key shows as soon as it is parsed, under a flood too.
   static constexpr std::chrono::milliseconds echo_window{30};
 
+  // Its time counts from `epoch`, the machine's; `program_name` begins its messages.
   PtySession(int tty_fd, TerminalGuard& guard, const TerminalCapabilities& capabilities, ShellScreen& screen,
-             ShellProcess& shell);
+             ShellProcess& shell, std::string program_name,
+             std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now());
   ~PtySession() override;
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  // Waits until the job is in the foreground and takes the terminal, before the program runs. Nothing
+  // Waits until the job is in the foreground and takes the terminal, once the program needs it. Nothing
   // when the run may go on, else how it ends.
   std::optional<pc::PowerOff> acquire(pc::Machine& machine);
 
@@ -53,6 +56,8 @@ class PtySession final : public pc::Clock {
   void wait_until(pc::Nanos t) override;
   // Keys go to the shell, never to the program: a program that waits for one cannot run here.
   void wait_for_key() override;
+  static constexpr std::string_view key_wait_refusal =
+      "the program waits for a key, but keys go to the shell here";
 
   // After the program has run: what it left on the screen becomes the shell's first lines, the
   // mirror takes the shell's screen, and the first frame is drawn.
@@ -74,6 +79,7 @@ class PtySession final : public pc::Clock {
   void render(bool at_once);
 
   OuterTerminal terminal_;
+  std::string program_name_;
   ShellScreen& screen_;
   ShellProcess& shell_;
   ScreenMirror mirror_;

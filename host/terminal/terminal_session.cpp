@@ -26,8 +26,9 @@ constexpr OuterTerminal::Options terminal_options{.meanwhile = "keys typed meanw
 
 }  // namespace
 
-TerminalSession::TerminalSession(int tty_fd, TerminalGuard& guard, TerminalCapabilities capabilities)
-    : terminal_(tty_fd, guard, capabilities, terminal_options), decoder_(read_terminfo_keys(tty_fd)) {}
+TerminalSession::TerminalSession(int tty_fd, TerminalGuard& guard, TerminalCapabilities capabilities,
+                                 std::chrono::steady_clock::time_point epoch)
+    : terminal_(tty_fd, guard, capabilities, terminal_options, epoch), decoder_(read_terminfo_keys(tty_fd)) {}
 
 pc::Nanos TerminalSession::now() {
   return terminal_.now();
@@ -47,7 +48,6 @@ pc::PowerOff TerminalSession::ending(const OuterTerminal::Events& events) {
 
 std::optional<pc::PowerOff> TerminalSession::start(pc::Machine& machine) {
   machine_ = &machine;
-  screen_at_start_ = machine.screen;
   const OuterTerminal::Events events = terminal_.acquire();
   take(events);
   if (events.end_signal != 0 || events.hung_up) return ending(events);
@@ -57,13 +57,6 @@ std::optional<pc::PowerOff> TerminalSession::start(pc::Machine& machine) {
 void TerminalSession::finish() {
   if (machine_ == nullptr) return;
   const pc::TextScreen& screen = machine_->screen;
-  if (!terminal_.drew() && screen.memory == screen_at_start_.memory &&
-      screen.video_mode == screen_at_start_.video_mode) {
-    // A program that neither waited nor touched the screen (one that only prints a message) leaves the
-    // user's terminal as it was: no frame, no cursor move.
-    terminal_.finish();
-    return;
-  }
   if (!terminal_.too_small()) {
     render(true);
     terminal_.finish();

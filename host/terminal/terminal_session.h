@@ -4,6 +4,7 @@
 // The terminal itself (whose it is, its size, its questions and frames) is the outer terminal's.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -16,14 +17,16 @@ namespace host {
 
 class TerminalSession final : public pc::Clock {
  public:
-  TerminalSession(int tty_fd, TerminalGuard& guard, TerminalCapabilities capabilities);
+  // Its time counts from `epoch`, the machine's.
+  TerminalSession(int tty_fd, TerminalGuard& guard, TerminalCapabilities capabilities,
+                  std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now());
 
   pc::Nanos now() override;
   void wait_until(pc::Nanos t) override;
   void wait_for_key() override;
 
   // Waits until the job is in the foreground and takes the terminal; the first frame comes with the
-  // program's first wait. Nothing when the run may go on, else how it ends.
+  // program's next wait, or with finish(). Nothing when the run may go on, else how it ends.
   std::optional<pc::PowerOff> start(pc::Machine& machine);
   // Draws the last frame, puts the cursor below it and the terminal back.
   void finish();
@@ -39,7 +42,6 @@ class TerminalSession final : public pc::Clock {
   OuterTerminal terminal_;
   KeyDecoder decoder_;
   pc::Machine* machine_ = nullptr;
-  pc::TextScreen screen_at_start_;  // what the program found, to tell whether it drew anything
 };
 
 }  // namespace host

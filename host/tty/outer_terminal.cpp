@@ -36,11 +36,12 @@ std::string window_size_request(int rows, int columns) {
 }  // namespace
 
 OuterTerminal::OuterTerminal(int tty_fd, TerminalGuard& guard, TerminalCapabilities capabilities,
-                             Options options)
+                             Options options, std::chrono::steady_clock::time_point epoch)
     : fd_(tty_fd),
       guard_(guard),
       capabilities_(std::move(capabilities)),
       options_(options),
+      start_(epoch),
       depth_(capabilities_.depth),
       writer_(depth_) {
   // From the first byte on, so that an answer that comes late is never taken for keys.

@@ -45,11 +45,13 @@ class OuterTerminal {
     bool keyboard = false;
   };
 
-  OuterTerminal(int tty_fd, TerminalGuard& guard, TerminalCapabilities capabilities, Options options);
+  // Its now() counts from `epoch`: the machine's time, which may have run before the terminal was taken.
+  OuterTerminal(int tty_fd, TerminalGuard& guard, TerminalCapabilities capabilities, Options options,
+                std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now());
   OuterTerminal(const OuterTerminal&) = delete;
   OuterTerminal& operator=(const OuterTerminal&) = delete;
 
-  // Since the terminal was opened.
+  // Since the epoch.
   pc::Nanos now() const;
 
   // What one wait brought.
@@ -142,7 +144,7 @@ class OuterTerminal {
   TerminalGuard& guard_;
   TerminalCapabilities capabilities_;
   Options options_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point start_;
 
   ColourDepth depth_;
   FrameWriter writer_;

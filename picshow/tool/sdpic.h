@@ -1,6 +1,8 @@
 // sdpic, the tool for self-displaying pictures: its command table and its entry.
 #pragma once
 
+#include <pranks_version.h>
+
 #include <ostream>
 #include <span>
 #include <string>
@@ -8,7 +10,7 @@
 
 namespace picshow::tool {
 
-inline constexpr std::string_view sdpic_version = "sdpic 1.0";
+inline constexpr std::string_view sdpic_version = "sdpic (" PRANKS_PACKAGE ") " PRANKS_VERSION;
 
 // Exit codes: done; an output file could not be written; bad input (a file or the command line).
 inline constexpr int exit_done = 0;

@@ -1,6 +1,8 @@
 // The pty host with a small resident program, for the end-to-end tests: it prints a banner line in
 // yellow on blue and, with PTY_TEST_DRAW set, installs a tick handler that draws a loaded pattern over
-// the banner's sixth cell, clicking, and passes the tick on. The settings come from the environment.
+// the banner's sixth cell, clicking, and passes the tick on. With PTY_TEST_REFUSE set it only prints a
+// refusal and ends with exit code 3; with PTY_TEST_KEY set it waits for a key before anything. The
+// settings come from the environment.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -15,8 +17,13 @@ int main() {
   std::string error;
   const std::optional<host::Settings> settings = host::read_settings(error);
   if (!settings) return 2;
-  host::PtyHost host{*settings};
+  host::PtyHost host{*settings, "resident"};
   return host.run([](pc::Machine& machine) {
+    if (std::getenv("PTY_TEST_REFUSE") != nullptr) {
+      machine.dos_print("REFUSED\r\n$");
+      return 3;
+    }
+    if (std::getenv("PTY_TEST_KEY") != nullptr) machine.clock().wait_for_key();
     constexpr std::string_view banner = "RESIDENT READY";
     for (std::size_t i = 0; i < banner.size(); ++i)
       machine.screen.set_cell(static_cast<int>(i), 0, {static_cast<std::uint8_t>(banner[i]), 0x1E});

@@ -70,6 +70,23 @@ TEST(PtyHost, TheBannerThenTheShellWhoseOutputArrivesExactly) {
   EXPECT_TRUE(run.terminal().cursor_visible());
 }
 
+TEST(PtyHost, AProgramThatEndsWithoutDrawingTakesNeitherTheTerminalNorAShell) {
+  PtyHarness refused(pty_host(), on_terminal({{"PTY_TEST_REFUSE", "1"}}));
+  ASSERT_TRUE(refused.started());
+  EXPECT_EQ(refused.exit_code(), 3);
+  // Not a question, not a mode: the terminal gets nothing.
+  EXPECT_EQ(refused.output(), "") << refused.output();
+  EXPECT_TRUE(refused.settings_as_before());
+
+  // A key wait is refused at once, without a shell started for it.
+  PtyHarness waits(pty_host(), on_terminal({{"PTY_TEST_KEY", "1"}}));
+  ASSERT_TRUE(waits.started());
+  EXPECT_EQ(waits.exit_code(), 2);
+  EXPECT_EQ(waits.output().find('\x1b'), std::string::npos) << waits.output();
+  EXPECT_NE(waits.errors().find("resident: the program waits for a key"), std::string::npos)
+      << waits.errors();
+}
+
 TEST(PtyHost, TheResidentRoutineDrawsOverTheExactBackground) {
   PtyHarness run(pty_host(), on_terminal({{"PTY_TEST_DRAW", "1"}}));
   EXPECT_TRUE(run.wait_for([](const ReferenceTerminal& t) {

@@ -36,7 +36,7 @@ using tty_test::PtyOptions;
 // The terminal host running `program` with `settings`, as the job of the stand-in shell.
 tty_test::HostUnderTest terminal_host(host::Program program, host::Settings settings = {}) {
   return {[program = std::move(program), settings] {
-            host::TerminalHost terminal{settings};
+            host::TerminalHost terminal{settings, "test"};
             return terminal.run(program);
           },
           {{"TERM", "xterm-256color"}, {"COLORTERM", std::nullopt}}};
@@ -59,6 +59,20 @@ int ready_then_key(pc::Machine& machine) {
   machine.screen.cursor_row = 4;
   machine.clock().wait_for_key();
   return machine.keyboard.pop()->character;
+}
+
+// Ends at once with exit code 7, having only printed a message elsewhere, as picshow /CGA does.
+int ends_without_drawing(pc::Machine&) {
+  return 7;
+}
+
+// Writes a line and ends without a wait: its screen is the one it leaves.
+int draws_then_ends(pc::Machine& machine) {
+  constexpr std::string_view text = "LEFT BEHIND";
+  for (std::size_t i = 0; i < text.size(); ++i)
+    machine.screen.set_cell(static_cast<int>(i), 0, {static_cast<std::uint8_t>(text[i]), 0x07});
+  machine.screen.cursor_row = 1;
+  return 0;
 }
 
 // As ready_then_key, but it ends only at a second key.
@@ -300,19 +314,72 @@ TEST(TerminalHost, ASmallTerminalIsAskedToGrowAgainAfterASuspend) {
   EXPECT_EQ(child.exit_code(), 'q');
 }
 
-TEST(TerminalHost, WithoutATerminalItSaysSoAndEndsWithCode2) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDERR_FILENO);
-    host::TerminalHost terminal{host::Settings{}};
-    _exit(terminal.run([](pc::Machine&) { return 0; }));
+// The host without a terminal (standard input /dev/null, stderr a pipe): what ends, with which message.
+struct WithoutTerminal {
+  const char* what;
+  host::Program program;
+  int exit_code;
+  bool says_why;
+};
+
+TEST(TerminalHost, WithoutATerminalOnlyAProgramThatNeedsOneEndsWithCode2) {
+  const WithoutTerminal cases[] = {
+      {"prints only",
+       [](pc::Machine& machine) {
+         machine.dos_print("text\r\n$");
+         return 5;
+       },
+       5, false},
+      {"waits without drawing",
+       [](pc::Machine& machine) {
+         machine.clock().wait_until(machine.now() + std::chrono::milliseconds(1));
+         return 0;
+       },
+       0, false},
+      {"draws, then waits",
+       [](pc::Machine& machine) {
+         machine.screen.set_cell(0, 0, {'X', 0x07});
+         machine.clock().wait_until(machine.now() + std::chrono::milliseconds(1));
+         return 0;
+       },
+       2, true},
+      {"draws and ends", draws_then_ends, 2, true},
+      {"sets a mode and ends",
+       [](pc::Machine& machine) {
+         machine.set_video_mode(3);
+         return 0;
+       },
+       2, true},
+      {"waits for a key", ready_then_key, 2, true},
+  };
+  for (const WithoutTerminal& c : cases) {
+    SCOPED_TRACE(c.what);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(err[1], STDERR_FILENO);
+      host::TerminalHost terminal{host::Settings{}, "named"};
+      _exit(terminal.run(c.program));
+    }
+    close(err[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+      said.append(buffer, static_cast<std::size_t>(n));
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+    if (c.says_why) {
+      EXPECT_TRUE(said.starts_with("named: standard input and output must be a terminal")) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 constexpr std::string_view kitty_flags = "\x1b[?0u";
@@ -488,30 +555,14 @@ TEST(TerminalHost, TheFirstFrameIsTheProgramsScreen) {
   EXPECT_EQ(child.exit_code(), 'q');
 }
 
-// Ends at once with exit code 7, having only printed a message elsewhere, as picshow /CGA does.
-int ends_without_drawing(pc::Machine&) {
-  return 7;
-}
-
-// Writes a line and ends without a wait: its screen is the one it leaves.
-int draws_then_ends(pc::Machine& machine) {
-  constexpr std::string_view text = "LEFT BEHIND";
-  for (std::size_t i = 0; i < text.size(); ++i)
-    machine.screen.set_cell(static_cast<int>(i), 0, {static_cast<std::uint8_t>(text[i]), 0x07});
-  machine.screen.cursor_row = 1;
-  return 0;
-}
-
 TEST(TerminalHost, AProgramThatDrawsNothingLeavesTheTerminalsScreenAsItWas) {
+  // Not even the start-up questions go out: the terminal is never taken.
   PtyHarness untouched(terminal_host(ends_without_drawing));
-  ASSERT_TRUE(untouched.started() && untouched.read_until("\x1b[c"));
-  untouched.send(device_attributes);
+  ASSERT_TRUE(untouched.started());
   EXPECT_EQ(untouched.exit_code(), 7);
-  const std::string& quiet = untouched.output();
-  EXPECT_EQ(quiet.find("\x1b[?2026h"), std::string::npos) << "a frame was drawn";
-  EXPECT_EQ(quiet.find("\x1b[2J"), std::string::npos) << "the screen was erased";
-  EXPECT_EQ(quiet.find("\r\n"), std::string::npos) << "the cursor was moved";
+  EXPECT_EQ(untouched.output(), "");
 
+  // A screen drawn without a wait is taken at the end, and stays.
   PtyHarness drawn(terminal_host(draws_then_ends));
   ASSERT_TRUE(drawn.started() && drawn.read_until("\x1b[c"));
   drawn.send(device_attributes);
@@ -615,12 +666,12 @@ TEST(TerminalHost, NoColorRunsTheMachineInTheMonochromeMode) {
   for (const bool no_color : {false, true}) {
     host::Settings settings;
     settings.no_color = no_color;
+    // The host's own mode is no use of the display: the terminal is not taken for it.
     PtyHarness child(terminal_host(
         [](pc::Machine& machine) { return static_cast<int>(machine.screen.video_mode); }, settings));
     ASSERT_TRUE(child.started());
-    ASSERT_TRUE(child.read_until("\x1b[c"));
-    child.send(device_attributes);
     EXPECT_EQ(child.exit_code(), no_color ? 7 : 3);
+    EXPECT_EQ(child.output(), "");
   }
 }
 

@@ -45,6 +45,6 @@ int main() {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
-  host::TerminalHost terminal(*settings);
+  host::TerminalHost terminal(*settings, "graphics_mode_demo");
   return terminal.run(quarters_then_text);
 }

@@ -84,7 +84,7 @@ std::string size_text(int columns, int rows) {
 const Subject& subject(Host which) {
   static const Subject terminal_host{
       .host = {[] {
-                 host::TerminalHost terminal{host::Settings{}};
+                 host::TerminalHost terminal{host::Settings{}, "test"};
                  return terminal.run(key_program);
                },
                {{"TERM", "xterm-256color"}, {"COLORTERM", std::nullopt}}},

@@ -299,7 +299,7 @@ TEST(SdpicCommandLine, AnswersHelpVersionAndMistakes) {
   const Case cases[] = {
       {{"--help"}, exit_done, "sdpic unpack PICTURE.EXE IMAGE.png", ""},
       {{"-h"}, exit_done, "sdpic make [--colours=16|2|256|standard]", ""},
-      {{"--version"}, exit_done, "sdpic 1.0\n", ""},
+      {{"--version"}, exit_done, "sdpic (dos-pranks) 1.0.0\n", ""},
       {{"make", "--help"}, exit_done, "Usage: sdpic make", ""},
       {{}, exit_bad_input, "", "needs a command"},
       {{"frobnicate"}, exit_bad_input, "", "unknown command 'frobnicate'"},
