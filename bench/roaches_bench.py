@@ -10,7 +10,7 @@ throughput  a shell `cat`s 50 MB of text (lines of 79 printable characters): the
             the end of the run, straight in the harness, through an attached tmux client, and through
             roaches (whose shell is the `cat`); three runs of each, the best and the median.
 idle        roaches with nothing else happening, the cockroaches still waiting (roaches 999) and walking
-            (roaches 0): the share of one core over `idle seconds` (30 by default), from /proc/PID/stat and
+            (roaches 0; as stand-ins, as sixel and as kitty images): the share of one core over `idle seconds` (30 by default), from /proc/PID/stat and
             schedstat, with PRANKS_SOUND=off, with sound on and whatever audio device the machine has, and
             with sound on through SDL_AUDIODRIVER=dummy; and the resident memory (VmRSS, VmHWM).
 interrupt   with `yes` flooding the shell: the time from Ctrl-C to the settled prompt (the prompt drawn,
@@ -196,6 +196,8 @@ def idle(roaches, workdir, seconds):
     configurations = {
         "waiting (roaches 999), sound off": ("999", dict(env, SHELL="/bin/sh")),
         "walking, sound off": ("0", dict(env, SHELL="/bin/sh")),
+        "walking as sixel, sound off": ("0", dict(env, SHELL="/bin/sh", PRANKS_GRAPHICS="sixel")),
+        "walking as kitty, sound off": ("0", dict(env, SHELL="/bin/sh", PRANKS_GRAPHICS="kitty")),
         "walking, sound on": ("0", dict(env, SHELL="/bin/sh", PRANKS_SOUND="on")),
         "walking, sound on, SDL_AUDIODRIVER=dummy": ("0", dict(env, SHELL="/bin/sh", PRANKS_SOUND="on",
                                                                SDL_AUDIODRIVER="dummy")),
