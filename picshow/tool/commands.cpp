@@ -105,11 +105,11 @@ std::optional<OutputFormat> checked_output(const OutputFormats& formats, const s
   } else {
     format = find_format(formats.extensions, lower_case(output.extension().string()));
     if (format == nullptr) {
-      complain(streams, output,
-               std::string(formats.command) + " writes files named " + listed(formats.extensions, "*") +
-                   " (in any case); name the output so, or give --format=" +
-                   listed(formats.format_values, ""),
-               exit_bad_input);
+      complain(
+          streams, output,
+          std::string(formats.command) + " writes files named " + listed(formats.extensions, "*") +
+              " (in any case); name the output so, or give --format=" + listed(formats.format_values, ""),
+          exit_bad_input);
       return std::nullopt;
     }
   }

@@ -34,7 +34,7 @@ struct OptionSpec {
 
 struct ParsedArguments {
   std::vector<std::pair<std::string_view, std::string>> options;  // name (as in its OptionSpec) and value
-  std::vector<std::string> files;                                // "-" and all after "--" among them
+  std::vector<std::string> files;                                 // "-" and all after "--" among them
 };
 
 // nullopt after a usage error, whose exit code goes to `exit_code`.

@@ -55,8 +55,8 @@ std::optional<PixelSize> size_from(std::string_view text) {
   const std::size_t cross = text.find('x');
   if (cross == std::string_view::npos) return std::nullopt;
   PixelSize size;
-  for (const auto& [part, side] : {std::pair{text.substr(0, cross), &size.width},
-                                   std::pair{text.substr(cross + 1), &size.height}}) {
+  for (const auto& [part, side] :
+       {std::pair{text.substr(0, cross), &size.width}, std::pair{text.substr(cross + 1), &size.height}}) {
     const auto [end, failure] = std::from_chars(part.data(), part.data() + part.size(), *side);
     if (part.empty() || part.front() == '+' || failure != std::errc() || end != part.data() + part.size() ||
         *side == 0 || *side > largest_side)
@@ -105,7 +105,8 @@ int run_make(std::span<const std::string> arguments, Streams& streams) {
       if (!settings.size)
         return usage_error(streams, "make",
                            "--size is WIDTHxHEIGHT, whole numbers from 1 to 65535 and at most " +
-                               std::to_string(largest_picture_pixels) + " pixels in all, not '" + value + "'");
+                               std::to_string(largest_picture_pixels) + " pixels in all, not '" + value +
+                               "'");
     } else if (name == "--no-scale") {
       settings.scaled = false;
     } else {
@@ -126,7 +127,7 @@ int run_make(std::span<const std::string> arguments, Streams& streams) {
   if (!image) return complain(streams, input, error, exit_bad_input);
   const PixelSize image_size{image->width, image->height};
   const PixelSize screen = largest_screen_for(planes_for(settings.choice));
-  const PixelSize size = settings.size    ? *settings.size
+  const PixelSize size = settings.size     ? *settings.size
                          : settings.scaled ? fitted_size(image_size, screen)
                                            : image_size;
   if (size != image_size) {

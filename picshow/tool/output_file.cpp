@@ -124,7 +124,8 @@ int create_temporary(const std::filesystem::path& path) {
 }
 
 // The new file's contents and permissions, on the disk; 0 or the errno value.
-int fill_temporary(int descriptor, const std::filesystem::path& replaced, const WriteContents& write_contents) {
+int fill_temporary(int descriptor, const std::filesystem::path& replaced,
+                   const WriteContents& write_contents) {
   struct stat old {};
   if (stat(replaced.c_str(), &old) == 0) {
     if (fchmod(descriptor, old.st_mode & 07777) != 0) return errno;

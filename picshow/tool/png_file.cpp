@@ -66,7 +66,8 @@ std::optional<RgbaImage> read_png(const std::filesystem::path& path, std::size_t
 
 std::optional<std::vector<std::uint8_t>> indexed_png(std::uint32_t width, std::uint32_t height,
                                                      std::span<const std::uint8_t> indices,
-                                                     std::span<const std::uint8_t> colours, std::string& error) {
+                                                     std::span<const std::uint8_t> colours,
+                                                     std::string& error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

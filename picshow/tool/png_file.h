@@ -25,6 +25,7 @@ std::optional<RgbaImage> read_png(const std::filesystem::path& path, std::size_t
 // Made in memory, so that the file is written as any other output, and its errors are the system's.
 std::optional<std::vector<std::uint8_t>> indexed_png(std::uint32_t width, std::uint32_t height,
                                                      std::span<const std::uint8_t> indices,
-                                                     std::span<const std::uint8_t> colours, std::string& error);
+                                                     std::span<const std::uint8_t> colours,
+                                                     std::string& error);
 
 }  // namespace picshow::tool

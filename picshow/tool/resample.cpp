@@ -67,8 +67,8 @@ std::vector<Contribution> contributions(std::size_t from, std::size_t to) {
   for (std::size_t out = 0; out < to; ++out) {
     const double centre = (static_cast<double>(out) + 0.5) * step - 0.5;
     const auto first = static_cast<std::ptrdiff_t>(std::max(0.0, std::ceil(centre - reach)));
-    const auto last = static_cast<std::ptrdiff_t>(
-        std::min(static_cast<double>(from) - 1, std::floor(centre + reach)));
+    const auto last =
+        static_cast<std::ptrdiff_t>(std::min(static_cast<double>(from) - 1, std::floor(centre + reach)));
     std::vector<double> weights;
     double total = 0;
     for (std::ptrdiff_t source = first; source <= last; ++source) {

@@ -26,11 +26,11 @@ constexpr OptionSpec unpack_options[] = {{"--format", "", true}};
 
 // A binary PPM (P6): netpbm's plain form, for the tools that read it and for speed. Written a piece at a
 // time, so that a large picture needs no second copy of itself in memory.
-int write_ppm(int descriptor, std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> indices,
-              std::span<const std::uint8_t> colours) {
+int write_ppm(int descriptor, std::uint32_t width, std::uint32_t height,
+              std::span<const std::uint8_t> indices, std::span<const std::uint8_t> colours) {
   const std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-  if (const int failure = write_all(descriptor, std::span(reinterpret_cast<const std::uint8_t*>(head.data()),
-                                                          head.size()));
+  if (const int failure =
+          write_all(descriptor, std::span(reinterpret_cast<const std::uint8_t*>(head.data()), head.size()));
       failure != 0)
     return failure;
   // Four bytes a colour, so that each pixel is one store; the fourth byte is overwritten by the next.
@@ -46,7 +46,8 @@ int write_ppm(int descriptor, std::uint32_t width, std::uint32_t height, std::sp
       std::memcpy(out, &colour_words[index], 4);
       out += 3;
     }
-    if (const int failure = write_all(descriptor, std::span(piece).first(piece_indices.size() * 3)); failure != 0)
+    if (const int failure = write_all(descriptor, std::span(piece).first(piece_indices.size() * 3));
+        failure != 0)
       return failure;
   }
   return 0;
