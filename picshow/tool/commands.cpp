@@ -22,6 +22,22 @@ int usage_error(Streams& streams, std::string_view command, const std::string& w
   return exit_bad_input;
 }
 
+namespace {
+
+// "--name=value"
+bool joins_value(std::string_view argument, std::string_view name) {
+  return argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=';
+}
+
+std::string quoted(std::string_view text) {
+  std::string result = "'";
+  result += text;
+  result += "'";
+  return result;
+}
+
+}  // namespace
+
 std::optional<ParsedArguments> parse_arguments(std::span<const std::string> arguments,
                                                std::span<const OptionSpec> specs, Streams& streams,
                                                std::string_view command, int& exit_code) {
@@ -39,16 +55,16 @@ std::optional<ParsedArguments> parse_arguments(std::span<const std::string> argu
     }
     const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& option) {
       return argument == option.name || (!option.short_name.empty() && argument == option.short_name) ||
-             argument.starts_with(std::string(option.name) + "=");
+             joins_value(argument, option.name);
     });
     if (spec == specs.end()) {
       exit_code = usage_error(streams, command, "unknown option '" + argument + "'");
       return std::nullopt;
     }
-    const bool value_joined = argument.starts_with(std::string(spec->name) + "=");
+    const bool value_joined = joins_value(argument, spec->name);
     if (!spec->takes_value) {
       if (value_joined) {
-        exit_code = usage_error(streams, command, "'" + std::string(spec->name) + "' takes no value");
+        exit_code = usage_error(streams, command, quoted(spec->name) + " takes no value");
         return std::nullopt;
       }
       parsed.options.emplace_back(spec->name, std::string());
@@ -82,7 +98,18 @@ std::string listed(std::span<const FormatName> names, std::string_view before) {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
-    text += std::string(before) + std::string(names[i].name);
+    text += before;
+    text += names[i].name;
+  }
+  return text;
+}
+
+// "a|b|c"
+std::string alternatives(std::span<const FormatName> names) {
+  std::string text;
+  for (const FormatName& name : names) {
+    if (!text.empty()) text += "|";
+    text += name.name;
   }
   return text;
 }
@@ -108,7 +135,7 @@ std::optional<OutputFormat> checked_output(const OutputFormats& formats, const s
       complain(
           streams, output,
           std::string(formats.command) + " writes files named " + listed(formats.extensions, "*") +
-              " (in any case); name the output so, or give --format=" + listed(formats.format_values, ""),
+              " (in any case); name the output so, or give --format=" + alternatives(formats.format_values),
           exit_bad_input);
       return std::nullopt;
     }

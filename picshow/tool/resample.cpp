@@ -94,6 +94,7 @@ class RowsAcross {
       : image_(image), across_(across), width_(across.size()) {
     for (const Contribution& contribution : down) kept_ = std::max(kept_, contribution.weights.size());
     storage_.resize(kept_ * width_ * channels);
+    source_row_.resize(std::size_t{image.width} * channels);
     held_.assign(kept_, no_row);
   }
 
@@ -102,15 +103,20 @@ class RowsAcross {
     float* row = storage_.data() + slot * width_ * channels;
     if (held_[slot] == source_y) return row;
     held_[slot] = source_y;
-    const std::uint8_t* source_row = image_.pixels.data() + source_y * image_.width * channels;
+    // Each source pixel once into linear light, alpha multiplied in, before the filter weighs it.
+    const std::uint8_t* source = image_.pixels.data() + source_y * image_.width * channels;
+    for (std::size_t at = 0; at < source_row_.size(); at += channels) {
+      const float alpha = static_cast<float>(source[at + 3]) / 255;
+      for (std::size_t c = 0; c < 3; ++c) source_row_[at + c] = alpha * linear_of[source[at + c]];
+      source_row_[at + 3] = alpha;
+    }
     for (std::size_t x = 0; x < width_; ++x) {
       std::array<float, channels> sum{};
       const Contribution& contribution = across_[x];
-      for (std::size_t i = 0; i < contribution.weights.size(); ++i) {
-        const std::uint8_t* pixel = source_row + (contribution.first + i) * channels;
-        const float weighted_alpha = contribution.weights[i] * static_cast<float>(pixel[3]) / 255;
-        for (std::size_t c = 0; c < 3; ++c) sum[c] += weighted_alpha * linear_of[pixel[c]];
-        sum[3] += weighted_alpha;
+      const float* pixel = source_row_.data() + contribution.first * channels;
+      for (const float weight : contribution.weights) {
+        for (std::size_t c = 0; c < channels; ++c) sum[c] += weight * pixel[c];
+        pixel += channels;
       }
       std::copy(sum.begin(), sum.end(), row + x * channels);
     }
@@ -124,6 +130,7 @@ class RowsAcross {
   std::size_t width_;
   std::size_t kept_ = 1;
   std::vector<float> storage_;
+  std::vector<float> source_row_;
   std::vector<std::size_t> held_;
 };
 

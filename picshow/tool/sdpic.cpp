@@ -25,15 +25,35 @@ constexpr std::array commands{
             run_unpack},
 };
 
+// `text` in lines of at most 80 columns, broken between words, each indented by `indent` blanks.
+std::string wrapped(std::string_view text, std::size_t indent) {
+  constexpr std::size_t columns = 80;
+  std::string lines;
+  std::size_t line_start = 0;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    const std::size_t line_length = lines.size() - line_start;
+    if (line_length > 0 && line_length + 1 + word.size() > columns) {
+      lines += "\n";
+      line_start = lines.size();
+    }
+    lines += lines.size() == line_start ? std::string(indent, ' ') : " ";
+    lines += word;
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+  }
+  return lines + "\n";
+}
+
 void print_help(std::ostream& out, std::span<const Command> host_commands) {
   out << "Usage: sdpic COMMAND ARGUMENTS...\n"
          "       sdpic --help | --version\n"
-         "Makes, inspects, unpacks and shows self-displaying pictures: DOS programs that carry a picture "
-         "and show it.\n"
+         "Makes, inspects, unpacks and shows self-displaying pictures: DOS programs that\n"
+         "carry a picture and show it.\n"
          "\nCommands:\n";
   for (const auto table : {std::span<const Command>(commands), host_commands})
     for (const Command& command : table)
-      out << "  sdpic " << command.name << " " << command.usage << "\n      " << command.summary << "\n";
+      out << "  sdpic " << command.name << " " << command.usage << "\n" << wrapped(command.summary, 6);
   out << "\nAn output's extension, in any case, says what it is (.exe or .com; .png, .ppm or .pnm); another\n"
          "is refused unless --format says it. Outputs are written whole or not at all: to a new file\n"
          "beside the old one, which it replaces with the old one's permissions only once it is complete.\n"
