@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
+#include "picshow/format/picture_pixels.h"
 #include "picshow/tool/output_file.h"
 
 namespace picshow::tool {
@@ -153,6 +155,21 @@ int write_output(Streams& streams, const std::filesystem::path& output,
   if (const int failure = replace_file(output, write_contents); failure != 0)
     return complain(streams, output, std::strerror(failure), exit_output_failed);
   return exit_done;
+}
+
+std::optional<PixelSize> pixel_size_from(std::string_view text) {
+  const std::size_t cross = text.find('x');
+  if (cross == std::string_view::npos) return std::nullopt;
+  PixelSize size;
+  for (const auto& [part, side] :
+       {std::pair{text.substr(0, cross), &size.width}, std::pair{text.substr(cross + 1), &size.height}}) {
+    const auto [end, failure] = std::from_chars(part.data(), part.data() + part.size(), *side);
+    if (part.empty() || failure != std::errc() || end != part.data() + part.size() || *side == 0 ||
+        *side > largest_picture_side)
+      return std::nullopt;
+  }
+  if (std::size_t{size.width} * size.height > largest_picture_pixels) return std::nullopt;
+  return size;
 }
 
 LoadedPicture::LoadedPicture(std::vector<std::uint8_t> bytes, std::string& error)

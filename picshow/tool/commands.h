@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "picshow/format/picture_file.h"
+#include "picshow/tool/resample.h"
 #include "picshow/tool/sdpic.h"
 
 namespace picshow::tool {
@@ -41,6 +42,13 @@ struct ParsedArguments {
 std::optional<ParsedArguments> parse_arguments(std::span<const std::string> arguments,
                                                std::span<const OptionSpec> specs, Streams& streams,
                                                std::string_view command, int& exit_code);
+
+// The longest side that a picture's 16-bit width and height hold.
+inline constexpr std::uint32_t largest_picture_side = 65535;
+
+// "WIDTHxHEIGHT", each a whole number from 1 to largest_picture_side, and no more pixels in all than
+// largest_picture_pixels; nullopt for anything else.
+std::optional<PixelSize> pixel_size_from(std::string_view text);
 
 // The kinds of file sdpic writes.
 enum class OutputFormat { png, ppm, executable };

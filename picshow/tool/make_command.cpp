@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <charconv>
 
 #include "picshow/dos_viewer/dos_viewer.h"
 #include "picshow/format/display_setup.h"
@@ -42,28 +41,10 @@ constexpr OptionSpec make_options[] = {
     {"--format", "", true},
 };
 
-constexpr std::uint32_t largest_side = 65535;
-
 std::optional<ColourChoice> colour_choice(std::string_view name) {
   for (const ColourName& colours : colour_names)
     if (colours.name == name) return colours.choice;
   return std::nullopt;
-}
-
-// "WIDTHxHEIGHT", each a whole number from 1 to 65535, and no more pixels than a picture can have.
-std::optional<PixelSize> size_from(std::string_view text) {
-  const std::size_t cross = text.find('x');
-  if (cross == std::string_view::npos) return std::nullopt;
-  PixelSize size;
-  for (const auto& [part, side] :
-       {std::pair{text.substr(0, cross), &size.width}, std::pair{text.substr(cross + 1), &size.height}}) {
-    const auto [end, failure] = std::from_chars(part.data(), part.data() + part.size(), *side);
-    if (part.empty() || part.front() == '+' || failure != std::errc() || end != part.data() + part.size() ||
-        *side == 0 || *side > largest_side)
-      return std::nullopt;
-  }
-  if (std::size_t{size.width} * size.height > largest_picture_pixels) return std::nullopt;
-  return size;
 }
 
 // The largest screen that shows pictures of `planes` planes, on any adapter the viewer knows.
@@ -101,7 +82,7 @@ int run_make(std::span<const std::string> arguments, Streams& streams) {
         return usage_error(streams, "make", "the colours are 16, 2, 256 or standard, not '" + value + "'");
       settings.choice = *chosen;
     } else if (name == "--size") {
-      settings.size = size_from(value);
+      settings.size = pixel_size_from(value);
       if (!settings.size)
         return usage_error(streams, "make",
                            "--size is WIDTHxHEIGHT, whole numbers from 1 to 65535 and at most " +

@@ -18,7 +18,8 @@ namespace picshow::tool {
 namespace {
 
 // The signals whose default action ends the process, and so would leave the new file behind.
-constexpr std::array ending_signals{SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ};
+constexpr std::array ending_signals{SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,   SIGTERM,
+                                    SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 
 // The new file's name, for the handler; set only while the file exists under it.
 char temporary_name[PATH_MAX];
