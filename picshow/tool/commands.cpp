@@ -31,58 +31,12 @@ bool joins_value(std::string_view argument, std::string_view name) {
   return argument.size() > name.size() && argument.starts_with(name) && argument[name.size()] == '=';
 }
 
-std::string quoted(std::string_view text) {
+std::string in_quotes(std::string_view text) {
   std::string result = "'";
   result += text;
   result += "'";
   return result;
 }
-
-}  // namespace
-
-std::optional<ParsedArguments> parse_arguments(std::span<const std::string> arguments,
-                                               std::span<const OptionSpec> specs, Streams& streams,
-                                               std::string_view command, int& exit_code) {
-  ParsedArguments parsed;
-  bool options_ended = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (!options_ended && argument == "--") {
-      options_ended = true;
-      continue;
-    }
-    if (options_ended || argument.size() < 2 || argument[0] != '-') {
-      parsed.files.push_back(argument);
-      continue;
-    }
-    const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& option) {
-      return argument == option.name || (!option.short_name.empty() && argument == option.short_name) ||
-             joins_value(argument, option.name);
-    });
-    if (spec == specs.end()) {
-      exit_code = usage_error(streams, command, "unknown option '" + argument + "'");
-      return std::nullopt;
-    }
-    const bool value_joined = joins_value(argument, spec->name);
-    if (!spec->takes_value) {
-      if (value_joined) {
-        exit_code = usage_error(streams, command, quoted(spec->name) + " takes no value");
-        return std::nullopt;
-      }
-      parsed.options.emplace_back(spec->name, std::string());
-    } else if (value_joined) {
-      parsed.options.emplace_back(spec->name, argument.substr(spec->name.size() + 1));
-    } else if (i + 1 == arguments.size()) {
-      exit_code = usage_error(streams, command, "'" + argument + "' needs a value");
-      return std::nullopt;
-    } else {
-      parsed.options.emplace_back(spec->name, arguments[++i]);
-    }
-  }
-  return parsed;
-}
-
-namespace {
 
 std::string lower_case(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -117,6 +71,48 @@ std::string alternatives(std::span<const FormatName> names) {
 }
 
 }  // namespace
+
+std::optional<ParsedArguments> parse_arguments(std::span<const std::string> arguments,
+                                               std::span<const OptionSpec> specs, Streams& streams,
+                                               std::string_view command, int& exit_code) {
+  ParsedArguments parsed;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || argument.size() < 2 || argument[0] != '-') {
+      parsed.files.push_back(argument);
+      continue;
+    }
+    const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& option) {
+      return argument == option.name || (!option.short_name.empty() && argument == option.short_name) ||
+             joins_value(argument, option.name);
+    });
+    if (spec == specs.end()) {
+      exit_code = usage_error(streams, command, "unknown option " + in_quotes(argument));
+      return std::nullopt;
+    }
+    const bool value_joined = joins_value(argument, spec->name);
+    if (!spec->takes_value) {
+      if (value_joined) {
+        exit_code = usage_error(streams, command, in_quotes(spec->name) + " takes no value");
+        return std::nullopt;
+      }
+      parsed.options.emplace_back(spec->name, std::string());
+    } else if (value_joined) {
+      parsed.options.emplace_back(spec->name, argument.substr(spec->name.size() + 1));
+    } else if (i + 1 == arguments.size()) {
+      exit_code = usage_error(streams, command, in_quotes(argument) + " needs a value");
+      return std::nullopt;
+    } else {
+      parsed.options.emplace_back(spec->name, arguments[++i]);
+    }
+  }
+  return parsed;
+}
 
 std::optional<OutputFormat> checked_output(const OutputFormats& formats, const std::filesystem::path& input,
                                            const std::filesystem::path& output,
