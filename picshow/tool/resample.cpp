@@ -15,7 +15,7 @@ constexpr std::size_t channels = 4;  // red, green, blue, alpha
 // Below this a pixel is as good as transparent, and its colour, divided by so little, mere noise.
 constexpr float smallest_alpha = 1.0f / 1024;
 
-// The sRGB transfer function (IEC 61966-2-1) and its inverse, for components from 0 to 1.
+// The sRGB transfer function (IEC 61966-2-1): a component from 0 to 1 in linear light.
 double linear_from_srgb(double value) {
   return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
 }
