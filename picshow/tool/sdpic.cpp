@@ -96,7 +96,7 @@ int sdpic_main(std::span<const std::string> arguments, Streams& streams,
   const auto rest = arguments.subspan(1);
   if (!rest.empty() && (rest.front() == "--help" || rest.front() == "-h")) {
     streams.out << "Usage: sdpic " << command->name << " " << command->usage << "\n"
-                << command->summary << "\n";
+                << wrapped(command->summary, 0);
     return exit_done;
   }
   return command->run(rest, streams);

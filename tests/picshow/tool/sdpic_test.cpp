@@ -305,6 +305,21 @@ TEST(SdpicCommandLine, AnswersHelpVersionAndMistakes) {
   }
 }
 
+TEST(SdpicCommandLine, TheHelpsDescriptionsFitEightyColumns) {
+  const Outcome help = sdpic({"--help"});
+  std::istringstream lines(help.out);
+  std::string words;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("      ")) continue;
+    EXPECT_LE(line.size(), 80u) << line;
+    words += line.substr(5);
+  }
+  // Broken between words, none lost: the whole of make's description, in one piece again.
+  EXPECT_NE(words.find(" --size gives the size exactly, --no-scale keeps the image's own tell what"),
+            std::string::npos)
+      << words;
+}
+
 TEST(SdpicCommandLine, RefusesSizesThatAreNoSize) {
   for (const std::string size : {"0x10", "10x0", "10", "x10", "10x", "65536x1", "+5x5", "5x5x5", "abc",
                                  "4097x4097", "10 x10", "-1x5", ""}) {
