@@ -45,8 +45,9 @@ int run_show(std::span<const std::string> arguments, picshow::tool::Streams& str
 }
 
 constexpr std::array host_commands{
-    picshow::tool::Command{"show", "[/CGA|/EGA|/VGA|/HER] PICTURE.EXE",
-                           "show the picture as its viewer would, on the adapter the settings give",
+    picshow::tool::Command{"show", "[/CGA|/EGA|/VGA|/HER] PICTURE.exe",
+                           "show the picture as its viewer would, on the adapter the settings give, until a "
+                           "key is pressed",
                            run_show},
 };
 

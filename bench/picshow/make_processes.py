@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """`sdpic make` as a whole process: wall and processor time for PNG images of 320 x 200 up to
-2048 x 1536, for each colour choice that quantises, beside netpbm's pnmquant (choosing 16 colours and
+2048 x 1536, kept at their own size (--no-scale), for each colour choice that quantises, beside netpbm's pnmquant (choosing 16 colours and
 dithering with Floyd-Steinberg) on the same image. Processor time above wall time is the quantiser's
 threads; far above it, threads that spin while they wait.
 
@@ -32,7 +32,8 @@ def main():
             for colours in ("16", "256"):
                 for index, build in enumerate(builds):
                     output = os.path.join(directory, f"picture{index}.exe")
-                    command = [os.path.join(build, "main", "sdpic"), "make", f"--colours={colours}", png, output]
+                    command = [os.path.join(build, "main", "sdpic"), "make", "--no-scale", f"--colours={colours}", png,
+                               output]
                     print_row(f"{label(build)} {colours}", timed(command, (output, False), runs))
             if pnmquant:
                 ppm = os.path.join(directory, "image.ppm")

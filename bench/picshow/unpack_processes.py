@@ -110,7 +110,7 @@ def main():
             png = os.path.join(directory, f"{width}x{height}.png")
             exe = os.path.join(directory, f"{width}x{height}.exe")
             test_image(png, width, height)
-            subprocess.run([os.path.join(builds[0], "main", "sdpic"), "make", png, exe], check=True)
+            subprocess.run([os.path.join(builds[0], "main", "sdpic"), "make", "--no-scale", png, exe], check=True)
             pictures.append((f"{width} x {height}", exe))
         pcx_path = os.path.join(directory, "picture.pcx")
         with open(pictures[0][1], "rb") as picture, open(pcx_path, "wb") as pcx:

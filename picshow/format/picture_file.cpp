@@ -37,13 +37,11 @@ std::string header_fault(const PictureHeader& header) {
   if (header.width == 0) return "the picture's width is 0";
   if (header.height == 0) return "the picture's height is 0";
   if (header.planes == 0) return "the picture has 0 planes";
-  if (header.planes > widest_planar_planes && header.planes != byte_per_pixel_planes)
-    return "the picture has " + std::to_string(header.planes) + " planes (1 to 4 or 8 can be shown)";
   const std::size_t row_bits = header.width;
-  if (header.planes == 1 && header.line_bytes < (row_bits + 7) / 8)
+  if (pixel_layout(header) == PixelLayout::one_plane && header.line_bytes < (row_bits + 7) / 8)
     return "the picture's rows of " + std::to_string(header.line_bytes) + " bytes cannot hold " +
            std::to_string(header.width) + " pixels";
-  if (header.planes == byte_per_pixel_planes && header.line_bytes < header.width)
+  if (pixel_layout(header) == PixelLayout::byte_per_pixel && header.line_bytes < header.width)
     return "the picture's rows of " + std::to_string(header.line_bytes) + " bytes cannot hold " +
            std::to_string(header.width) + " pixels";
   return {};

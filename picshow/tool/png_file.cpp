@@ -64,9 +64,10 @@ std::optional<RgbaImage> read_png(const std::filesystem::path& path, std::size_t
   return result;
 }
 
-bool write_indexed_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
-                       std::span<const std::uint8_t> indices, std::span<const std::uint8_t> colours,
-                       std::string& error) {
+std::optional<std::vector<std::uint8_t>> indexed_png(std::uint32_t width, std::uint32_t height,
+                                                     std::span<const std::uint8_t> indices,
+                                                     std::span<const std::uint8_t> colours,
+                                                     std::string& error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -75,11 +76,17 @@ bool write_indexed_png(const std::filesystem::path& path, std::uint32_t width, s
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = static_cast<png_uint_32>(colours.size() / 3);
   const ImageGuard guard{image};
-  if (!png_image_write_to_file(&image, path.c_str(), 0, indices.data(), 0, colours.data())) {
-    error = std::string("cannot write it: ") + image.message;
-    return false;
+  // Asked first for the size, then written into room of that size.
+  png_alloc_size_t size = 0;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, indices.data(), 0, colours.data())) {
+    std::vector<std::uint8_t> bytes(size);
+    if (png_image_write_to_memory(&image, bytes.data(), &size, 0, indices.data(), 0, colours.data())) {
+      bytes.resize(size);
+      return bytes;
+    }
   }
-  return true;
+  error = std::string("cannot make the PNG image: ") + image.message;
+  return std::nullopt;
 }
 
 }  // namespace picshow::tool

@@ -21,9 +21,11 @@ struct RgbaImage {
 std::optional<RgbaImage> read_png(const std::filesystem::path& path, std::size_t largest_pixels,
                                   std::string& error);
 
-// Writes an indexed PNG: `indices` (width × height) into `colours` (red, green, blue a colour).
-bool write_indexed_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
-                       std::span<const std::uint8_t> indices, std::span<const std::uint8_t> colours,
-                       std::string& error);
+// An indexed PNG file's bytes: `indices` (width × height) into `colours` (red, green, blue a colour).
+// Made in memory, so that the file is written as any other output, and its errors are the system's.
+std::optional<std::vector<std::uint8_t>> indexed_png(std::uint32_t width, std::uint32_t height,
+                                                     std::span<const std::uint8_t> indices,
+                                                     std::span<const std::uint8_t> colours,
+                                                     std::string& error);
 
 }  // namespace picshow::tool

@@ -100,6 +100,10 @@ std::array<std::uint8_t, palette_bytes> fixed_palette(ColourChoice choice) {
 
 }  // namespace
 
+std::uint16_t planes_for(ColourChoice choice) {
+  return plan_for(choice).planes;
+}
+
 std::optional<Picture> quantise(const RgbaImage& image, ColourChoice choice, std::string& error) {
   const Plan plan = plan_for(choice);
   // Over black, opaque: the picture has no transparency, and the screen behind it is black.

@@ -1,6 +1,7 @@
 // An image turned into a picture of few colours, with libimagequant.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,9 @@ enum class ColourChoice {
   standard,  // four planes, the 16 standard colours
   all_256,   // a byte a pixel, the 256 colours that suit the image best
 };
+
+// The planes of the pictures a choice makes.
+std::uint16_t planes_for(ColourChoice choice);
 
 // Transparent pixels are shown as black, the screen behind them. Dithered throughout.
 std::optional<Picture> quantise(const RgbaImage& image, ColourChoice choice, std::string& error);

@@ -115,6 +115,7 @@ struct DisplayCase {
   std::uint16_t height;
   std::uint16_t planes;
   bool packed = true;
+  std::uint16_t planes_field = 0;  // written over the file's planes word when not 0
 };
 
 constexpr Screen cga_screen{6, 200, 80, 2};
@@ -136,6 +137,10 @@ const DisplayCase display_cases[] = {
     {"vga_256_colours_packed_past_64k", Configuration::vga, "", vga_256_screen, 320, 260, 8},
     {"vga_256_colours_stored_wider", Configuration::vga, "", vga_256_screen, 400, 210, 8, false},
     {"vga_256_colours_narrower", Configuration::vga, "", vga_256_screen, 100, 50, 8},
+    // Any planes value above 4 is a byte a pixel, to the 8086 viewer as to the Linux one.
+    {"vga_256_colours_as_5_planes", Configuration::vga, "", vga_256_screen, 330, 210, 8, true, 5},
+    {"vga_256_colours_as_6_planes", Configuration::vga, "", vga_256_screen, 100, 50, 8, false, 6},
+    {"vga_256_colours_as_7_planes", Configuration::vga, "", vga_256_screen, 100, 50, 8, true, 7},
     {"ega_four_planes_cut_at_350_rows", Configuration::ega, "", ega_screen, 640, 480, 4},
     {"ega_one_plane", Configuration::vga, "/EGA", ega_screen, 100, 20, 1},
     {"ega_stored_wider", Configuration::ega, "", ega_screen, 800, 30, 4, false},
@@ -157,9 +162,14 @@ class ViewerDisplay : public testing::TestWithParam<DisplayCase> {};
 TEST_P(ViewerDisplay, LeavesThePictureInTheAdaptersMemory) {
   const DisplayCase& c = GetParam();
   const Picture picture = pattern_picture(c.width, c.height, c.planes);
+  std::vector<std::uint8_t> file = viewer_file(picture, c.packed);
+  if (c.planes_field != 0) {
+    file[executable_header_bytes + 0x11] = static_cast<std::uint8_t>(c.planes_field);
+    file[executable_header_bytes + 0x12] = static_cast<std::uint8_t>(c.planes_field >> 8);
+  }
   DosHarness harness(c.configuration);
   harness.machine.keyboard.push({0x0D, 0x1C});
-  const DosRun run = harness.run(viewer_file(picture, c.packed), c.tail);
+  const DosRun run = harness.run(file, c.tail);
 
   ASSERT_TRUE(run.ended) << run.fault;
   EXPECT_EQ(run.return_code, 0);
@@ -168,7 +178,7 @@ TEST_P(ViewerDisplay, LeavesThePictureInTheAdaptersMemory) {
   ASSERT_TRUE(run.shown.has_value());
   const pc::video::Video& shown = *run.shown;
 
-  const LinuxRun linux_run = run_linux_viewer(c.configuration, c.tail, viewer_file(picture, c.packed));
+  const LinuxRun linux_run = run_linux_viewer(c.configuration, c.tail, file);
   EXPECT_EQ(linux_run.return_code, 0);
   ASSERT_TRUE(linux_run.shown.has_value());
   EXPECT_EQ(display_differences(shown, *linux_run.shown), "") << "against the Linux viewer";

@@ -163,9 +163,11 @@ const BadFile bad_files[] = {
     {"width 0", [](Bytes& f) { put_word(f, image_start + 0x0B, 0); }, "width is 0"},
     {"height 0", [](Bytes& f) { put_word(f, image_start + 0x0D, 0); }, "height is 0"},
     {"planes 0", [](Bytes& f) { put_word(f, image_start + 0x11, 0); }, "0 planes"},
-    {"planes 5", [](Bytes& f) { put_word(f, image_start + 0x11, 5); }, "5 planes"},
-    {"planes 7", [](Bytes& f) { put_word(f, image_start + 0x11, 7); }, "7 planes"},
-    {"planes huge", [](Bytes& f) { put_word(f, image_start + 0x11, 0xFFFF); }, "65535 planes"},
+    // More than 4 planes is a byte a pixel, whose rows of a 4-plane picture's 8 bytes are too short.
+    {"planes 5 a byte a pixel", [](Bytes& f) { put_word(f, image_start + 0x11, 5); }, "8 bytes cannot hold"},
+    {"planes 7 a byte a pixel", [](Bytes& f) { put_word(f, image_start + 0x11, 7); }, "8 bytes cannot hold"},
+    {"planes huge a byte a pixel", [](Bytes& f) { put_word(f, image_start + 0x11, 0xFFFF); },
+     "8 bytes cannot hold"},
     {"one-plane rows too short for the width",
      [](Bytes& f) { put_word(f, image_start + 0x11, 1), put_word(f, image_start + 0x0F, 1); },
      "cannot hold 64 pixels"},
@@ -243,6 +245,31 @@ TEST_P(UnpackPicture, GivesBackThePixelsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, UnpackPicture, testing::ValuesIn(round_trips),
                          [](const auto& test_case) { return test_case.param.name; });
+
+// Every planes value above 4 is a picture of a byte a pixel, whose rows are `line_bytes` long; the data
+// here is laid down byte by byte, rows of 13 for 10 pixels, without the writer.
+TEST(UnpackPicture, ReadsEveryPlanesValueAbove4AsAByteAPixel) {
+  constexpr std::uint16_t width = 10, height = 6, line_bytes = 13;
+  Bytes file = written(test_picture(width, height, 8), {.packed = false});
+  file.resize(image_start + viewer_data_offset);
+  for (unsigned y = 0; y < height; ++y)
+    for (unsigned x = 0; x < line_bytes; ++x) file.push_back(static_cast<std::uint8_t>(y * 40 + x * 3));
+  put_word(file, image_start + 0x0F, line_bytes);
+  for (const unsigned planes : {5u, 6u, 7u, 8u, 9u, 0xFFFFu}) {
+    put_word(file, image_start + 0x11, static_cast<std::uint16_t>(planes));
+    std::string error;
+    const auto read = read_picture_file(file, error);
+    ASSERT_TRUE(read) << planes << ": " << error;
+    EXPECT_EQ(pixel_layout(read->header), PixelLayout::byte_per_pixel);
+    EXPECT_EQ(pixel_colours(*read).size(), 256u * 3);
+    const auto pixels = unpack_picture(*read, error);
+    ASSERT_TRUE(pixels) << error;
+    ASSERT_TRUE(pixels->complete()) << planes;
+    for (unsigned y = 0; y < height; ++y)
+      for (unsigned x = 0; x < width; ++x)
+        ASSERT_EQ(pixels->pixels[y * width + x], y * 40 + x * 3) << planes << " at " << x << ", " << y;
+  }
+}
 
 TEST(UnpackPicture, StopsWhereTheDataEnds) {
   // Stored 4-plane rows of 16 pixels are 4 lines of 2 bytes: 8 bytes a row.

@@ -45,6 +45,7 @@ struct ShowCase {
   bool packed;
   pc::video::GraphicsDisplay screen;
   bool over_64_kib = false;
+  std::uint16_t planes_field = 0;  // written over the planes word when not 0
 };
 
 class ShowPicture : public ::testing::TestWithParam<ShowCase> {};
@@ -52,7 +53,11 @@ class ShowPicture : public ::testing::TestWithParam<ShowCase> {};
 TEST_P(ShowPicture, ShowsThePicturesPixelsFromTheTopLeftCorner) {
   const ShowCase& c = GetParam();
   const picshow::Picture picture = make_picture(c.width, c.height, c.planes);
-  const std::vector<std::uint8_t> file = picshow_test::picture_file(picture, c.packed);
+  std::vector<std::uint8_t> file = picshow_test::picture_file(picture, c.packed);
+  if (c.planes_field != 0) {
+    file[picshow::executable_header_bytes + 0x11] = static_cast<std::uint8_t>(c.planes_field);
+    file[picshow::executable_header_bytes + 0x12] = static_cast<std::uint8_t>(c.planes_field >> 8);
+  }
   if (c.over_64_kib) {
     ASSERT_GT(data_bytes(file), 0x10000u);
   }
@@ -132,7 +137,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {320, 200},
                  true},
         ShowCase{"vga_256_colours_packed", Configuration::vga, "", 400, 250, 8, true, {320, 200}},
-        ShowCase{"vga_256_colours_narrower", Configuration::vga, "", 100, 20, 8, false, {320, 200}}),
+        ShowCase{"vga_256_colours_narrower", Configuration::vga, "", 100, 20, 8, false, {320, 200}},
+        // Any planes value above 4 is a byte a pixel, as the 8086 viewer takes it.
+        ShowCase{
+            "vga_256_colours_as_5_planes", Configuration::vga, "", 330, 210, 8, true, {320, 200}, false, 5},
+        ShowCase{
+            "vga_256_colours_as_6_planes", Configuration::vga, "", 100, 20, 8, false, {320, 200}, false, 6},
+        ShowCase{
+            "vga_256_colours_as_7_planes", Configuration::vga, "", 100, 20, 8, true, {320, 200}, false, 7},
+        ShowCase{"vga_256_colours_as_65535_planes",
+                 Configuration::vga,
+                 "",
+                 100,
+                 20,
+                 8,
+                 true,
+                 {320, 200},
+                 false,
+                 0xFFFF}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // Data that ends before the screen is full: every pixel up to its end, black after it.

@@ -13,6 +13,16 @@ with tempfile.TemporaryDirectory() as folder:
     damaged = os.path.join(folder, "DAMAGED.EXE")
     with open(picture, "rb") as source, open(damaged, "wb") as target:
         target.write(source.read()[:100])  # the executable header and a little: no picture header
+    # A 256-colour picture of 5 planes, a byte a pixel: the shipped file's viewer, a new header and data.
+    five_planes = os.path.join(folder, "FIVE.EXE")
+    with open(picture, "rb") as source:
+        file = bytearray(source.read()[:0x40 + 0x12B0])
+    for offset, value in ((0x0B, 320), (0x0D, 200), (0x0F, 320), (0x11, 5), (0x13, 0)):
+        file[0x40 + offset:0x40 + offset + 2] = value.to_bytes(2, "little")
+    file += bytes(i % 256 for i in range(320 * 200))
+    file[2:6] = (len(file) % 512).to_bytes(2, "little") + ((len(file) + 511) // 512).to_bytes(2, "little")
+    with open(five_planes, "wb") as target:
+        target.write(file)
     # (arguments, settings, exit code, a line it must print on stdout, one on stderr)
     cases = [
         (["show", picture], {"PRANKS_KEYS": "Enter"}, 0, None, None),
@@ -20,6 +30,8 @@ with tempfile.TemporaryDirectory() as folder:
         (["show", "/VER", picture], {}, 0, "number of the software in this picture is 1.1.", None),
         (["show", picture], {"PRANKS_ADAPTER": "ega-mono", "PRANKS_KEYS": "Enter"}, 1,
          "No graphics card available", None),
+        (["show", five_planes], {"PRANKS_KEYS": "Enter"}, 0, None, None),
+        (["show", "/EGA", five_planes], {}, 2, "Inappropriate video card.", None),
         (["show"], {}, 2, None, "it needs a picture file"),
         (["show", damaged], {}, 2, None, damaged),
         (["show", os.path.join(folder, "missing.exe")], {}, 2, None, "cannot open it"),

@@ -16,36 +16,11 @@
 #include "picshow/format/picture_file.h"
 #include "picshow/format/picture_pixels.h"
 #include "picshow/format/picture_writer.h"
+#include "tests/picshow/tool/sdpic_rig.h"
 #include "tests/support/temp_dir.h"
 
 namespace picshow::tool {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-struct Outcome {
-  int exit_code;
-  std::string out;
-  std::string err;
-};
-
-Outcome sdpic(std::vector<std::string> arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
-  Streams streams{out, err};
-  const int exit_code = sdpic_main(arguments, streams);
-  return {exit_code, out.str(), err.str()};
-}
-
-Bytes read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 void put_word(Bytes& file, std::size_t offset, std::uint16_t value) {
   file[offset] = static_cast<std::uint8_t>(value);
@@ -84,10 +59,10 @@ Picture standard_picture(std::uint16_t width, std::uint16_t height) {
   return picture;
 }
 
-Bytes written(const Picture& picture, const WriteOptions& options = {}) {
-  std::string error;
-  return write_picture_file(picture, dos_viewer(), error, options).value_or(Bytes{});
-}
+struct PixelSizeCase {
+  std::uint32_t width;
+  std::uint32_t height;
+};
 
 class Sdpic : public testing::Test {
  protected:
@@ -128,10 +103,11 @@ const BadPicture bad_pictures[] = {
     {"width_0", [](Bytes& f) { put_word(f, image_start + 0x0B, 0); }, "width is 0"},
     {"height_0", [](Bytes& f) { put_word(f, image_start + 0x0D, 0); }, "height is 0"},
     {"planes_0", [](Bytes& f) { put_word(f, image_start + 0x11, 0); }, "0 planes"},
-    {"planes_5", [](Bytes& f) { put_word(f, image_start + 0x11, 5); }, "5 planes"},
-    {"planes_6", [](Bytes& f) { put_word(f, image_start + 0x11, 6); }, "6 planes"},
-    {"planes_7", [](Bytes& f) { put_word(f, image_start + 0x11, 7); }, "7 planes"},
-    {"planes_huge", [](Bytes& f) { put_word(f, image_start + 0x11, 40000); }, "40000 planes"},
+    // More planes than 4 are a byte a pixel: the 4-plane picture's rows of 10 bytes are too short.
+    {"planes_5_rows_too_short", [](Bytes& f) { put_word(f, image_start + 0x11, 5); },
+     "rows of 10 bytes cannot hold 80 pixels"},
+    {"planes_huge_rows_too_short", [](Bytes& f) { put_word(f, image_start + 0x11, 40000); },
+     "rows of 10 bytes cannot hold 80 pixels"},
     {"stored_with_short_data",
      [](Bytes& f) { put_word(f, image_start + 0x13, 1), f.resize(image_start + 0x12B0 + 1000); },
      "data ends after 25 of its 60 rows"},
@@ -286,7 +262,7 @@ TEST_F(Sdpic, ReportsAnOutputItCannotWriteWithExitCode1) {
   const auto nowhere = file("no such directory") / "out.png";
   const Outcome run = sdpic({"unpack", file("picture.exe").string(), nowhere.string()});
   EXPECT_EQ(run.exit_code, exit_output_failed);
-  EXPECT_NE(run.err.find("sdpic: " + nowhere.string() + ": cannot write it"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "sdpic: " + nowhere.string() + ": No such file or directory\n");
 }
 
 TEST(SdpicCommandLine, AnswersHelpVersionAndMistakes) {
@@ -297,8 +273,11 @@ TEST(SdpicCommandLine, AnswersHelpVersionAndMistakes) {
     std::string err_part;
   };
   const Case cases[] = {
-      {{"--help"}, exit_done, "sdpic unpack PICTURE.EXE IMAGE.png", ""},
-      {{"-h"}, exit_done, "sdpic make [--colours=16|2|256|standard]", ""},
+      {{"--help"}, exit_done, "sdpic unpack [--format=png|ppm] PICTURE.exe IMAGE.png", ""},
+      {{"-h"}, exit_done, "sdpic make [--colours=16|2|256|standard] [--size=WIDTHxHEIGHT | --no-scale]", ""},
+      {{"--help"}, exit_done, "man 1 sdpic", ""},
+      {{"--help"}, exit_done, "Exit status: 0 done, 1 an output file could not be written, 2 a bad", ""},
+      {{"--help"}, exit_done, "OMP_WAIT_POLICY", ""},
       {{"--version"}, exit_done, "sdpic (dos-pranks) 1.0.0\n", ""},
       {{"make", "--help"}, exit_done, "Usage: sdpic make", ""},
       {{}, exit_bad_input, "", "needs a command"},
@@ -306,9 +285,14 @@ TEST(SdpicCommandLine, AnswersHelpVersionAndMistakes) {
       {{"make", "one.png"}, exit_bad_input, "", "needs a PNG file to read and a file to write"},
       {{"make", "--colours=7", "a.png", "b.exe"}, exit_bad_input, "", "not '7'"},
       {{"make", "--colours"}, exit_bad_input, "", "'--colours' needs a value"},
-      {{"make", "--dither", "a.png", "b.exe"}, exit_bad_input, "", "unknown option '--dither'"},
-      {{"unpack", "a.exe"}, exit_bad_input, "", "needs a picture file to read and a PNG file to write"},
-      {{"info"}, exit_bad_input, "", "needs a picture file"},
+      {{"make", "--dither", "a.png", "b.exe"}, exit_bad_input, "", "sdpic: make: unknown option '--dither'"},
+      {{"make", "--no-scale=yes", "a.png", "b.exe"}, exit_bad_input, "", "'--no-scale' takes no value"},
+      {{"make", "--size=10x10", "--no-scale", "a.png", "b.exe"}, exit_bad_input, "", "cannot both"},
+      {{"make", "--format=gif", "a.png", "b"}, exit_bad_input, "", "--format is exe, not 'gif'"},
+      {{"unpack", "a.exe"}, exit_bad_input, "", "needs a picture file to read and an image file to write"},
+      {{"unpack", "--format", "jpg", "a.exe", "b"}, exit_bad_input, "", "--format is png or ppm, not 'jpg'"},
+      {{"unpack", "-x", "a.exe", "b.png"}, exit_bad_input, "", "sdpic: unpack: unknown option '-x'"},
+      {{"info"}, exit_bad_input, "", "sdpic: info: needs a picture file"},
   };
   for (const Case& test : cases) {
     const Outcome run = sdpic(test.arguments);
@@ -318,6 +302,224 @@ TEST(SdpicCommandLine, AnswersHelpVersionAndMistakes) {
     if (test.exit_code != exit_done) {
       EXPECT_NE(run.err.find("sdpic --help"), std::string::npos);
     }
+  }
+}
+
+TEST(SdpicCommandLine, TheHelpsDescriptionsFitEightyColumns) {
+  const Outcome help = sdpic({"--help"});
+  std::istringstream lines(help.out);
+  std::string words;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("      ")) continue;
+    EXPECT_LE(line.size(), 80u) << line;
+    words += line.substr(5);
+  }
+  // Broken between words, none lost: the whole of make's description, in one piece again.
+  EXPECT_NE(words.find(" --size gives the size exactly, --no-scale keeps the image's own tell what"),
+            std::string::npos)
+      << words;
+}
+
+TEST(SdpicCommandLine, RefusesSizesThatAreNoSize) {
+  for (const std::string size : {"0x10", "10x0", "10", "x10", "10x", "65536x1", "+5x5", "5x5x5", "abc",
+                                 "4097x4097", "10 x10", "-1x5", ""}) {
+    const Outcome run = sdpic({"make", "--size=" + size, "a.png", "b.exe"});
+    EXPECT_EQ(run.exit_code, exit_bad_input) << size;
+    EXPECT_NE(run.err.find("sdpic: make: --size is WIDTHxHEIGHT"), std::string::npos)
+        << size << ": " << run.err;
+  }
+}
+
+// A PNG of netpbm's making, of one colour.
+void make_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height) {
+  ASSERT_EQ(std::system(("ppmmake rgb:20/60/a0 " + std::to_string(width) + " " + std::to_string(height) +
+                         " | pnmtopng > " + path.string() + " 2>/dev/null")
+                            .c_str()),
+            0);
+}
+
+// How an output may name its input: the file is left as it was, and so is the directory.
+TEST_F(Sdpic, RefusesAnOutputThatIsTheInput) {
+  write_bytes(file("picture.exe"), written(standard_picture(16, 2)));
+  make_png(file("image.exe"), 8, 8);
+  std::filesystem::create_hard_link(file("picture.exe"), file("hard link.png"));
+  std::filesystem::create_symlink(file("picture.exe"), file("symbolic link.ppm"));
+  std::filesystem::create_directory(file("sub"));
+  std::filesystem::create_symlink("../image.exe", file("sub") / "image link.exe");
+  const Bytes picture = read_bytes(file("picture.exe"));
+  const Bytes image = read_bytes(file("image.exe"));
+  const auto names = names_in(directory.path());
+  const testing_support::ScopedCurrentDirectory here(directory.path());
+  const std::vector<std::string> cases[] = {
+      {"make", "image.exe", "image.exe"},
+      {"make", "image.exe", "./image.exe"},
+      {"make", file("image.exe").string(), "sub/../image.exe"},
+      {"make", "image.exe", "sub/image link.exe"},
+      {"unpack", "--format=png", "picture.exe", file("picture.exe").string()},
+      {"unpack", "picture.exe", "hard link.png"},
+      {"unpack", "./picture.exe", "symbolic link.ppm"},
+  };
+  for (const auto& arguments : cases) {
+    const Outcome run = sdpic(arguments);
+    EXPECT_EQ(run.exit_code, exit_bad_input) << testing::PrintToString(arguments);
+    EXPECT_EQ(run.err, "sdpic: " + arguments.back() + ": is the input file " +
+                           arguments[arguments.size() - 2] + "; give the output another name\n");
+  }
+  EXPECT_EQ(read_bytes(file("picture.exe")), picture);
+  EXPECT_EQ(read_bytes(file("image.exe")), image);
+  EXPECT_EQ(names_in(directory.path()), names);
+  EXPECT_TRUE(std::filesystem::is_symlink(file("symbolic link.ppm")));
+}
+
+// Each output name that a command takes or refuses, and what a name it takes gets.
+TEST_F(Sdpic, AnOutputsExtensionInAnyCaseOrTheFormatOptionPicksItsFormat) {
+  write_bytes(file("picture.exe"), written(standard_picture(16, 2)));
+  make_png(file("image.png"), 8, 8);
+  struct Case {
+    std::string command;
+    std::string option;
+    std::string name;
+    std::string begins;  // what the file written begins with; empty: refused
+  };
+  const std::string png = "\x89PNG", ppm = "P6\n", program = "MZ";
+  const Case cases[] = {
+      {"unpack", "", "out.png", png},
+      {"unpack", "", "OUT.PNG", png},
+      {"unpack", "", "out.Ppm", ppm},
+      {"unpack", "", "out.pnm", ppm},
+      {"unpack", "", "OUT.PNM", ppm},
+      {"unpack", "", "out.jpg", ""},
+      {"unpack", "", "out", ""},
+      {"unpack", "", "out.png.bak", ""},
+      {"unpack", "", "out.exe", ""},
+      {"unpack", "--format=png", "out.jpg", png},
+      {"unpack", "--format=ppm", "out.png", ppm},
+      {"unpack", "--format=ppm", "out", ppm},
+      {"make", "", "out.exe", program},
+      {"make", "", "OUT.EXE", program},
+      {"make", "", "out.Com", program},
+      {"make", "", "out.png", ""},
+      {"make", "", "out", ""},
+      {"make", "", "out.exe.txt", ""},
+      {"make", "--format=exe", "out", program},
+  };
+  for (const Case& c : cases) {
+    const std::string input = file(c.command == "make" ? "image.png" : "picture.exe").string();
+    std::vector<std::string> arguments{c.command};
+    if (!c.option.empty()) arguments.push_back(c.option);
+    arguments.insert(arguments.end(), {input, file(c.name).string()});
+    const Outcome run = sdpic(arguments);
+    if (c.begins.empty()) {
+      EXPECT_EQ(run.exit_code, exit_bad_input) << c.name;
+      const std::string written_names = c.command == "make" ? "*.exe or *.com" : "*.png, *.ppm or *.pnm";
+      EXPECT_NE(run.err.find("sdpic: " + file(c.name).string() + ": " + c.command + " writes files named " +
+                             written_names),
+                std::string::npos)
+          << run.err;
+      EXPECT_FALSE(std::filesystem::exists(file(c.name))) << c.name;
+      continue;
+    }
+    ASSERT_EQ(run.exit_code, exit_done) << c.name << ": " << run.err;
+    const Bytes bytes = read_bytes(file(c.name));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(
+                                                             std::min(bytes.size(), c.begins.size()))),
+              c.begins)
+        << c.option << " " << c.name;
+    std::filesystem::remove(file(c.name));
+  }
+  EXPECT_EQ(names_in(directory.path()), (std::set<std::string>{"image.png", "picture.exe"}));
+}
+
+// An image fitted to the largest screen of its colours, or sized as asked, with its size read from the
+// picture header's words at 0Bh and 0Dh and, unpacked, by netpbm.
+TEST_F(Sdpic, MakeFitsTheImageToTheLargestScreenOfItsColours) {
+  struct Case {
+    PixelSizeCase image;
+    std::vector<std::string> options;
+    PixelSizeCase made;
+    std::string said;  // on stderr after "sdpic: IMAGE: "; empty: nothing
+  };
+  const Case cases[] = {
+      {{1920, 1080}, {}, {640, 360}, "scaled 1920 x 1080 to 640 x 360 to fit 640 x 480"},
+      {{800, 600}, {"--colours=2"}, {640, 480}, "scaled 800 x 600 to 640 x 480 to fit 640 x 480"},
+      {{960, 540}, {"--colours=standard"}, {640, 360}, "scaled 960 x 540 to 640 x 360 to fit 640 x 480"},
+      {{1920, 1080}, {"--colours=256"}, {320, 180}, "scaled 1920 x 1080 to 320 x 180 to fit 320 x 200"},
+      {{500, 1000}, {}, {240, 480}, "scaled 500 x 1000 to 240 x 480 to fit 640 x 480"},
+      {{640, 480}, {}, {640, 480}, ""},
+      {{100, 50}, {}, {100, 50}, ""},
+      {{400, 300}, {"--colours=256"}, {267, 200}, "scaled 400 x 300 to 267 x 200 to fit 320 x 200"},
+      {{100, 50}, {"--size=300x40"}, {300, 40}, "scaled 100 x 50 to 300 x 40"},
+      {{1920, 1080}, {"--no-scale"}, {1920, 1080}, ""},
+  };
+  for (const Case& c : cases) {
+    const auto image =
+        file("image_" + std::to_string(c.image.width) + "x" + std::to_string(c.image.height) + ".png");
+    if (!std::filesystem::exists(image)) make_png(image, c.image.width, c.image.height);
+    std::vector<std::string> arguments{"make"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {image.string(), file("made.exe").string()});
+    const Outcome run = sdpic(arguments);
+    ASSERT_EQ(run.exit_code, exit_done) << run.err;
+    EXPECT_EQ(run.err, c.said.empty() ? "" : "sdpic: " + image.string() + ": " + c.said + "\n");
+    const Bytes made = read_bytes(file("made.exe"));
+    ASSERT_GT(made.size(), 0x40u + 0x0Eu);
+    EXPECT_EQ(made[0x40 + 0x0B] | made[0x40 + 0x0C] << 8, c.made.width) << testing::PrintToString(arguments);
+    EXPECT_EQ(made[0x40 + 0x0D] | made[0x40 + 0x0E] << 8, c.made.height) << testing::PrintToString(arguments);
+    ASSERT_EQ(sdpic({"unpack", file("made.exe").string(), file("made.png").string()}).exit_code, exit_done);
+    const auto described = file("described.txt");
+    ASSERT_EQ(
+        std::system(("pngtopnm " + file("made.png").string() + " | pnmfile > " + described.string()).c_str()),
+        0);
+    const Bytes text = read_bytes(described);
+    EXPECT_NE(std::string(text.begin(), text.end())
+                  .find(std::to_string(c.made.width) + " by " + std::to_string(c.made.height)),
+              std::string::npos)
+        << std::string(text.begin(), text.end());
+  }
+}
+
+// A picture of `planes` planes, a byte a pixel in rows of `line_bytes`, laid down by hand: the pixels
+// count up from row to row, and palette entry i is (i, 255 - i, i / 2).
+Bytes byte_a_pixel_file(std::uint16_t planes, std::uint16_t width, std::uint16_t height,
+                        std::uint16_t line_bytes) {
+  Bytes file = written(standard_picture(width, height), {.packed = false});
+  file.resize(image_start + viewer_data_offset);
+  put_word(file, image_start + 0x0F, line_bytes);
+  put_word(file, image_start + 0x11, planes);
+  for (unsigned entry = 0; entry < 256; ++entry) {
+    file[image_start + 0x36 + entry * 3] = static_cast<std::uint8_t>(entry);
+    file[image_start + 0x36 + entry * 3 + 1] = static_cast<std::uint8_t>(255 - entry);
+    file[image_start + 0x36 + entry * 3 + 2] = static_cast<std::uint8_t>(entry / 2);
+  }
+  for (unsigned y = 0; y < height; ++y)
+    for (unsigned x = 0; x < line_bytes; ++x) file.push_back(static_cast<std::uint8_t>(y * 7 + x));
+  return file;
+}
+
+TEST_F(Sdpic, PicturesOf5To8PlanesAreOfAByteAPixelIn256Colours) {
+  for (const std::uint16_t planes :
+       {std::uint16_t{5}, std::uint16_t{6}, std::uint16_t{7}, std::uint16_t{8}}) {
+    const auto picture = file("planes_" + std::to_string(planes) + ".exe");
+    write_bytes(picture, byte_a_pixel_file(planes, 30, 12, 33));
+    const Outcome info = sdpic({"info", picture.string()});
+    EXPECT_EQ(info.exit_code, exit_done) << info.err;
+    for (const std::string& part : std::vector<std::string>{
+             "30 x 12, " + std::to_string(planes) + " planes (a byte a pixel, 256 colours)",
+             "33 bytes, stored", "12 of 12 rows whole", "shown on:  VGA\n", "#00FF00 #01FE00 #02FD01",
+             "(256 entries)"})
+      EXPECT_NE(info.out.find(part), std::string::npos) << part << " in\n" << info.out;
+    const Outcome unpacked = sdpic({"unpack", picture.string(), file("unpacked.png").string()});
+    ASSERT_EQ(unpacked.exit_code, exit_done) << unpacked.err;
+    const Bytes colours = png_colours(file("unpacked.png"));
+    ASSERT_EQ(colours.size(), 30u * 12 * 3);
+    for (unsigned y = 0; y < 12; ++y)
+      for (unsigned x = 0; x < 30; ++x) {
+        const unsigned value = (y * 7 + x) % 256;
+        const std::size_t at = (y * 30 + x) * 3;
+        ASSERT_EQ(colours[at], value) << planes << " at " << x << ", " << y;
+        ASSERT_EQ(colours[at + 1], 255 - value);
+        ASSERT_EQ(colours[at + 2], value / 2);
+      }
   }
 }
 
