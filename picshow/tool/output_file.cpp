@@ -128,14 +128,17 @@ int create_temporary(const std::filesystem::path& path) {
 int fill_temporary(int descriptor, const std::filesystem::path& replaced,
                    const WriteContents& write_contents) {
   struct stat old {};
-  if (stat(replaced.c_str(), &old) == 0) {
+  const bool replaces = stat(replaced.c_str(), &old) == 0;
+  if (replaces) {
     if (fchmod(descriptor, old.st_mode & 07777) != 0) return errno;
     // Another owner's file stays theirs where we may give it to them (as root); elsewhere it is ours.
     if (old.st_uid != geteuid() || old.st_gid != getegid())
       if (fchown(descriptor, old.st_uid, old.st_gid) != 0 && errno != EPERM) return errno;
   }
   if (const int failure = write_contents(descriptor); failure != 0) return failure;
-  if (fsync(descriptor) != 0) return errno;
+  // Where the new file takes an old one's place, its contents reach the disk before the rename does, so
+  // that a crash leaves one or the other whole; a file that replaces nothing has nothing to lose.
+  if (replaces && fsync(descriptor) != 0) return errno;
   return 0;
 }
 
@@ -176,15 +179,7 @@ int replace_file(const std::filesystem::path& path, const WriteContents& write_c
   if (failure == 0 && rename(temporary_name, replaced.c_str()) != 0) failure = errno;
   if (failure != 0) unlink(temporary_name);
   temporary_exists = 0;
-  if (failure != 0) return failure;
-  // The rename itself reaches the disk with the directory; a failure here loses nothing written.
-  const std::filesystem::path directory = replaced.has_parent_path() ? replaced.parent_path() : ".";
-  if (const int directory_descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      directory_descriptor >= 0) {
-    fsync(directory_descriptor);
-    close(directory_descriptor);
-  }
-  return 0;
+  return failure;
 }
 
 }  // namespace picshow::tool
