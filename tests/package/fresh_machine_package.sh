@@ -30,7 +30,7 @@ snapshot() {
 snapshot >/tmp/before.txt
 
 step "apt-get install $package"
-apt-get install -y -qq "./$package" >/tmp/apt-install.log 2>&1 || { cat /tmp/apt-install.log; fail "apt-get install"; }
+apt-get install -y -q "./$package" >/tmp/apt-install.log 2>&1 || { cat /tmp/apt-install.log; fail "apt-get install"; }
 grep -E 'newly installed|After this operation' /tmp/apt-install.log || true
 dpkg-query -W -f='${Package} ${Version} ${Installed-Size} kB\n' dos-pranks
 
@@ -71,7 +71,8 @@ trap - EXIT
 
 step "apt-get purge dos-pranks"
 dpkg-query -L dos-pranks >/tmp/package-files.txt
-apt-get purge -y -qq dos-pranks >/tmp/apt-purge.log 2>&1 || { cat /tmp/apt-purge.log; fail "apt-get purge"; }
+apt-get purge -y -q dos-pranks >/tmp/apt-purge.log 2>&1 || { cat /tmp/apt-purge.log; fail "apt-get purge"; }
+grep -E 'to remove|disk space will be freed' /tmp/apt-purge.log || true
 snapshot >/tmp/after.txt
 if ! diff /tmp/before.txt /tmp/after.txt; then fail "the system's files differ from before the install (above)"; fi
 while read -r path; do
