@@ -23,7 +23,13 @@ HeadlessHost::~HeadlessHost() {
 
 int HeadlessHost::run(const Program& program) {
   try {
-    return program(machine_);
+    const int exit_code = program(machine_);
+    // A resident routine lives on after its program: through the waits left in the script, as on a PC
+    // whose user waits at the prompt (the keys go into the buffer for no one).
+    if (machine_.timer.user_tick())
+      while (type_next_key()) {
+      }
+    return exit_code;
   } catch (const pc::PowerOff& off) {
     script_ran_out_ = next_key_ >= script_.keys.size();
     return off.exit_code;

@@ -29,7 +29,9 @@ class HeadlessHost : public Host, private pc::SpeakerListener {
   pc::Machine& machine() { return machine_; }
 
   // Runs until the program returns, or until it waits for a key after the script has ended; the
-  // machine is then switched off and run() returns 0, with script_ran_out() true.
+  // machine is then switched off and run() returns 0, with script_ran_out() true. A program that
+  // leaves a user tick handler installed (a resident routine) has it run on through the script's
+  // remaining waits after its return.
   int run(const Program& program) override;
   bool script_ran_out() const { return script_ran_out_; }
 

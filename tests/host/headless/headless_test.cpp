@@ -76,6 +76,21 @@ int read_and_count(pc::Machine& machine) {
   }
 }
 
+TEST(HeadlessHost, AResidentRoutineRunsOnThroughTheWaitsLeftInTheScript) {
+  for (const bool resident : {false, true}) {
+    host::HeadlessHost h(keys("x wait 2s y wait 3s"));
+    int ticks = 0;
+    EXPECT_EQ(h.run([&](pc::Machine& machine) {
+      if (resident) machine.timer.set_user_tick([&] { ++ticks; });
+      return 7;
+    }),
+              7);
+    // 5 s of ticks at 1193182 / 65536 Hz: 91.03 of them.
+    EXPECT_EQ(ticks, resident ? 91 : 0) << resident;
+    EXPECT_EQ(h.machine().now(), resident ? pc::Nanos(std::chrono::seconds(5)) : pc::Nanos(0)) << resident;
+  }
+}
+
 TEST(HeadlessHost, KeepsTheScreensAtKeyWaitsOnlyWhenAsked) {
   const std::string text(5000, 'x');
   host::HeadlessHost scripted(keys('"' + text + '"'));
