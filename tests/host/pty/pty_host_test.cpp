@@ -268,7 +268,8 @@ TEST(PtyHost, CtrlCReachesTheShellUnderAFlood) {
       calm = run.wait_for_text("calm2", std::chrono::seconds(2));
     }
     EXPECT_TRUE(calm);
-    run.send("exit\r");
+    // The last answers may still come after the line that ran: exit, too, starts on a line of its own.
+    run.send("\rexit\r");
     EXPECT_EQ(run.exit_code(), 0);
   }
 }
