@@ -268,8 +268,9 @@ TEST(PtyHost, CtrlCReachesTheShellUnderAFlood) {
       calm = run.wait_for_text("calm2", std::chrono::seconds(2));
     }
     EXPECT_TRUE(calm);
-    // The last answers may still come after the line that ran: exit, too, starts on a line of its own.
-    run.send("\rexit\r");
+    // The last answers may still come after the line that ran: exit, too, starts on a line of its own,
+    // with its status, not that of the answers taken for a command.
+    run.send("\rexit 0\r");
     EXPECT_EQ(run.exit_code(), 0);
   }
 }
