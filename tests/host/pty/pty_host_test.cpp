@@ -275,6 +275,35 @@ TEST(PtyHost, CtrlCReachesTheShellUnderAFlood) {
   }
 }
 
+TEST(PtyHost, AKeysEchoShowsWithinAFrameOrTwoWhileTheShellWritesWithoutPause) {
+  PtyHarness run(pty_host());
+  ASSERT_TRUE(run.wait_for_text("$ "));
+  // A job that rewrites the top row's end for ever, in writes of whole sequences that put the cursor
+  // back, so that the terminal driver's echo of a key lands at the prompt.
+  run.send(
+      "python3 -c \"import os; b=b'\\0337\\033[1;70H12345\\0338'*100; exec('while 1: os.write(1, b)')\" &\r");
+  ASSERT_TRUE(run.wait_for([](const ReferenceTerminal& t) {
+    return t.row_ascii(0).substr(69, 5) == "12345";
+  })) << run.terminal().row_ascii(0)
+      << '|' << run.errors();
+  ASSERT_TRUE(run.wait_for_text("$ "));
+  for (const char key : {'Q', 'W', 'Z'}) {
+    SCOPED_TRACE(key);
+    const std::size_t before = run.output().size();
+    run.send(std::string(1, key));
+    ASSERT_TRUE(run.wait_for([key](const ReferenceTerminal& t) {
+      for (int row = 1; row < 25; ++row)
+        if (t.row_ascii(row).find(key) != std::string::npos) return true;
+      return false;
+    }));
+    // The shell's output waits for the screen at most a reader's backlog of two passes ahead of the
+    // echo, a frame each, and the frame in flight when the key came.
+    EXPECT_LE(tty_test::occurrences(std::string_view(run.output()).substr(before), "\x1b[?2026l"), 4u);
+  }
+  run.send("\rkill %1; exit 0\r");  // the keys' line is a command that is not found
+  EXPECT_EQ(run.exit_code(), 0);
+}
+
 TEST(PtyHost, JobControlWorksInTheShell) {
   PtyHarness run(pty_host());
   ASSERT_TRUE(run.wait_for_text("$ "));
