@@ -278,14 +278,14 @@ TEST(PtyHost, CtrlCReachesTheShellUnderAFlood) {
 TEST(PtyHost, AKeysEchoShowsWithinAFrameOrTwoWhileTheShellWritesWithoutPause) {
   PtyHarness run(pty_host());
   ASSERT_TRUE(run.wait_for_text("$ "));
-  // A job that rewrites the top row's end for ever, in writes of whole sequences that put the cursor
-  // back, so that the terminal driver's echo of a key lands at the prompt.
+  // A job that rewrites a number at the top row's end for ever (each frame shows another), in writes
+  // of whole sequences that put the cursor back, so that the terminal driver's echo of a key lands at
+  // the prompt.
   run.send(
-      "python3 -c \"import os; b=b'\\0337\\033[1;70H12345\\0338'*100; exec('while 1: os.write(1, b)')\" &\r");
-  ASSERT_TRUE(run.wait_for([](const ReferenceTerminal& t) {
-    return t.row_ascii(0).substr(69, 5) == "12345";
-  })) << run.terminal().row_ascii(0)
-      << '|' << run.errors();
+      "python3 -c \"import os; b=b''.join(b'\\0337\\033[1;70H%5d\\0338' % (10000 + n) for n in range(100)); "
+      "exec('while 1: os.write(1, b)')\" &\r");
+  ASSERT_TRUE(run.wait_for([](const ReferenceTerminal& t) { return t.row_ascii(0).substr(69, 2) == "10"; }))
+      << run.terminal().row_ascii(0) << '|' << run.errors();
   ASSERT_TRUE(run.wait_for_text("$ "));
   for (const char key : {'Q', 'W', 'Z'}) {
     SCOPED_TRACE(key);
@@ -296,9 +296,10 @@ TEST(PtyHost, AKeysEchoShowsWithinAFrameOrTwoWhileTheShellWritesWithoutPause) {
         if (t.row_ascii(row).find(key) != std::string::npos) return true;
       return false;
     }));
-    // The shell's output waits for the screen at most a reader's backlog of two passes ahead of the
-    // echo, a frame each, and the frame in flight when the key came.
-    EXPECT_LE(tty_test::occurrences(std::string_view(run.output()).substr(before), "\x1b[?2026l"), 4u);
+    // Between the key and its echo stand at most the reader's backlog and the pseudo-terminal's own
+    // buffer (64 kB each, two passes of the loop each, a frame a pass), the frame in flight when the key
+    // came and those that the same read brought after the echo; a backlog without bound shows as dozens.
+    EXPECT_LE(tty_test::occurrences(std::string_view(run.output()).substr(before), "\x1b[?2026l"), 8u);
   }
   run.send("\rkill %1; exit 0\r");  // the keys' line is a command that is not found
   EXPECT_EQ(run.exit_code(), 0);
