@@ -13,7 +13,7 @@
 
 namespace host {
 
-enum class HostKind { terminal, headless };
+enum class HostKind { terminal, headless, window };
 
 // The colour depth of the terminal host: asked of the terminal unless a setting forces it.
 enum class ColourSetting { ask, direct, indexed_256, indexed_16 };
@@ -23,7 +23,7 @@ enum class ColourSetting { ask, direct, indexed_256, indexed_16 };
 enum class GraphicsSetting { ask, kitty, sixel, iterm, symbols, stand_ins };
 
 struct Settings {
-  std::optional<HostKind> host;          // PRANKS_HOST: terminal, headless; unset: the program's default
+  std::optional<HostKind> host;          // PRANKS_HOST: terminal, headless, window; unset: the program's default
   bool sound = true;                     // PRANKS_SOUND: on, off
   std::string wav_path;                  // PRANKS_WAV: a file to record the speaker into
   std::string font_path;                 // PRANKS_FONT: a console-setup PSF font of 8 x 16
