@@ -29,9 +29,9 @@ int run_headless(const char* program_name, const host::Settings& settings, const
   headless.machine().set_time_of_day_at_power_on(settings.time_of_day.value_or(host::local_time_of_day()));
   int code = headless.run(program);
   if (!settings.screen_out.empty()) {
-    const pc::TextScreen& screen = headless.machine().screen;
-    const std::string failure =
-        write_screen_out(settings.screen_out, host::screen_text(screen) + host::attribute_grid(screen));
+    std::string failure;
+    if (const auto contents = screen_out_contents(settings.screen_out, headless.machine(), failure))
+      failure = write_screen_out(settings.screen_out, *contents);
     if (!failure.empty()) {
       std::fprintf(stderr, "%s: cannot write the screen to PRANKS_SCREEN_OUT=%s: %s\n", program_name,
                    settings.screen_out.c_str(), failure.c_str());

@@ -3,25 +3,14 @@
 // deleted, the screen erased for the text frame) when text mode comes back.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
+#include "host/common/adapter_picture.h"
 #include "host/tty/colours.h"
 #include "host/tty/graphics_layout.h"
 #include "host/tty/graphics_protocol.h"
-#include "pc/video/video.h"
 
 namespace host {
-
-// The picture of a graphics mode as RGB pixels, three bytes each; empty in a text mode.
-struct AdapterPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;
-  friend bool operator==(const AdapterPicture&, const AdapterPicture&) = default;
-};
-AdapterPicture adapter_picture(const pc::video::Video& video);
 
 class GraphicsScreen {
  public:

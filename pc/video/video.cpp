@@ -7,7 +7,6 @@ namespace {
 // Input status 1 of an EGA or VGA at 3BAh in mode 7: bit 3 is the vertical retrace of its 70 Hz frame;
 // bit 7 is not wired.
 constexpr std::uint8_t vertical_retrace = 0b0000'1000;
-constexpr Nanos vga_frame_time = Nanos(14'268'000);
 constexpr Nanos vga_retrace_time = Nanos(64'000);
 
 }  // namespace

@@ -28,6 +28,8 @@ inline constexpr std::uint32_t monochrome_window = std::uint32_t{monochrome_segm
 inline constexpr std::uint32_t colour_window = std::uint32_t{colour_segment} * 16;
 inline constexpr std::size_t cga_memory_bytes = 0x4000;
 inline constexpr std::size_t cga_bank_bytes = 0x2000;
+// One frame of the VGA's 400-line modes: 900 dots by 449 lines at 28.322 MHz, about 70 Hz.
+inline constexpr Nanos vga_frame_time = Nanos(14'268'000);
 
 // The picture a graphics mode shows, in pixels.
 struct GraphicsDisplay {

@@ -32,6 +32,7 @@ ARROWS = {
     "picshow": ["picshow/dos_viewer", "picshow/format", "pc"],
     "host/common": ["pc"],
     "host/headless": ["host/common", "pc"],
+    "host/monitor": ["host/common", "pc"],
     "host/tty": ["host/common", "pc"],
     "host/terminal": ["host/tty", "host/common", "pc"],
     "host/audio": ["host/common", "pc"],
