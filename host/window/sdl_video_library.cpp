@@ -55,6 +55,7 @@ Loaded load() {
   resolve(library, "SDL_StartTextInput", f.start_text_input, e);
   resolve(library, "SDL_PollEvent", f.poll_event, e);
   resolve(library, "SDL_WaitEventTimeout", f.wait_event_timeout, e);
+  resolve(library, "SDL_PushEvent", f.push_event, e);
   return loaded;
 }
 

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 #include <string>
+
+struct SDL_SysWMinfo;
 
 namespace host {
 
@@ -32,11 +33,13 @@ struct SdlVideoLibrary {
   decltype(&SDL_UpdateWindowSurfaceRects) update_window_surface_rects = nullptr;
   decltype(&SDL_LockSurface) lock_surface = nullptr;
   decltype(&SDL_UnlockSurface) unlock_surface = nullptr;
-  decltype(&SDL_GetWindowWMInfo) get_window_wm_info = nullptr;
+  // SDL_GetWindowWMInfo, whose header brings in Xlib's macros: only outside_endings.cpp includes it.
+  SDL_bool (*get_window_wm_info)(SDL_Window*, SDL_SysWMinfo*) = nullptr;
   decltype(&SDL_GetVersion) get_version = nullptr;
   decltype(&SDL_StartTextInput) start_text_input = nullptr;
   decltype(&SDL_PollEvent) poll_event = nullptr;
   decltype(&SDL_WaitEventTimeout) wait_event_timeout = nullptr;
+  decltype(&SDL_PushEvent) push_event = nullptr;
 };
 
 // SDL2 loaded once a process and kept (the sound shares the same copy); null with the reason in `error`

@@ -22,7 +22,8 @@ bool set(const char* name) {
 // driver chosen by hand (SDL_VIDEODRIVER) is left for SDL to try.
 std::optional<std::string> missing_display() {
   if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return std::nullopt;
-  return std::string("neither DISPLAY nor WAYLAND_DISPLAY is set; run it on a desktop, or set PRANKS_HOST=terminal");
+  return std::string(
+      "neither DISPLAY nor WAYLAND_DISPLAY is set; run it on a desktop, or set PRANKS_HOST=terminal");
 }
 
 }  // namespace
@@ -38,14 +39,17 @@ int WindowHost::run(const Program& program) {
   std::string error;
   const SdlVideoLibrary* sdl = load_sdl_video(error);
   if (sdl == nullptr) return no_display(error);
-  // The run ends on a signal through the host's own way out, not through SDL's quit event; and the
-  // window does not keep the desktop's screen saver away, since it mostly shows a still screen.
+  // The run ends on a signal through the host's own way out, not through SDL's quit event; the window
+  // does not keep the desktop's screen saver away, since it mostly shows a still screen.
   sdl->set_hint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   sdl->set_hint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The window's pixels go to the display as they are (X11's shared memory images): backing them with an
+  // OpenGL texture would load a GL driver, its threads and its memory to copy one picture a frame.
+  sdl->set_hint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Before SDL starts a thread of its own, so that every thread the run makes leaves the signals to it.
+  const EndSignals signals(*sdl);
   if (sdl->init_sub_system(SDL_INIT_VIDEO) != 0)
     return no_display(std::string("SDL cannot open the display: ") + sdl->get_error());
-  catch_end_signals();
-
   int exit_code = 0;
   {
     WindowSession session(*sdl);
@@ -61,7 +65,7 @@ int WindowHost::run(const Program& program) {
       exit_code = off.exit_code;
     }
   }
-  sdl->quit_sub_system(SDL_INIT_VIDEO);
+  if (!display_lost()) sdl->quit_sub_system(SDL_INIT_VIDEO);
   return exit_code;
 }
 

@@ -18,47 +18,88 @@ struct PhysicalKey {
 };
 
 constexpr std::array<PhysicalKey, 82> physical_keys{{
-    {SDL_SCANCODE_ESCAPE, 0x01, 0},     {SDL_SCANCODE_1, 0x02, '1'},
-    {SDL_SCANCODE_2, 0x03, '2'},        {SDL_SCANCODE_3, 0x04, '3'},
-    {SDL_SCANCODE_4, 0x05, '4'},        {SDL_SCANCODE_5, 0x06, '5'},
-    {SDL_SCANCODE_6, 0x07, '6'},        {SDL_SCANCODE_7, 0x08, '7'},
-    {SDL_SCANCODE_8, 0x09, '8'},        {SDL_SCANCODE_9, 0x0A, '9'},
-    {SDL_SCANCODE_0, 0x0B, '0'},        {SDL_SCANCODE_MINUS, 0x0C, '-'},
-    {SDL_SCANCODE_EQUALS, 0x0D, '='},   {SDL_SCANCODE_BACKSPACE, 0x0E, 0},
-    {SDL_SCANCODE_TAB, 0x0F, 0},        {SDL_SCANCODE_Q, 0x10, 'q'},
-    {SDL_SCANCODE_W, 0x11, 'w'},        {SDL_SCANCODE_E, 0x12, 'e'},
-    {SDL_SCANCODE_R, 0x13, 'r'},        {SDL_SCANCODE_T, 0x14, 't'},
-    {SDL_SCANCODE_Y, 0x15, 'y'},        {SDL_SCANCODE_U, 0x16, 'u'},
-    {SDL_SCANCODE_I, 0x17, 'i'},        {SDL_SCANCODE_O, 0x18, 'o'},
-    {SDL_SCANCODE_P, 0x19, 'p'},        {SDL_SCANCODE_LEFTBRACKET, 0x1A, '['},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, ']'}, {SDL_SCANCODE_RETURN, 0x1C, 0},
-    {SDL_SCANCODE_A, 0x1E, 'a'},        {SDL_SCANCODE_S, 0x1F, 's'},
-    {SDL_SCANCODE_D, 0x20, 'd'},        {SDL_SCANCODE_F, 0x21, 'f'},
-    {SDL_SCANCODE_G, 0x22, 'g'},        {SDL_SCANCODE_H, 0x23, 'h'},
-    {SDL_SCANCODE_J, 0x24, 'j'},        {SDL_SCANCODE_K, 0x25, 'k'},
-    {SDL_SCANCODE_L, 0x26, 'l'},        {SDL_SCANCODE_SEMICOLON, 0x27, ';'},
-    {SDL_SCANCODE_APOSTROPHE, 0x28, '\''}, {SDL_SCANCODE_GRAVE, 0x29, '`'},
-    {SDL_SCANCODE_BACKSLASH, 0x2B, '\\'}, {SDL_SCANCODE_NONUSHASH, 0x2B, '\\'},
-    {SDL_SCANCODE_Z, 0x2C, 'z'},        {SDL_SCANCODE_X, 0x2D, 'x'},
-    {SDL_SCANCODE_C, 0x2E, 'c'},        {SDL_SCANCODE_V, 0x2F, 'v'},
-    {SDL_SCANCODE_B, 0x30, 'b'},        {SDL_SCANCODE_N, 0x31, 'n'},
-    {SDL_SCANCODE_M, 0x32, 'm'},        {SDL_SCANCODE_COMMA, 0x33, ','},
-    {SDL_SCANCODE_PERIOD, 0x34, '.'},   {SDL_SCANCODE_SLASH, 0x35, '/'},
-    {SDL_SCANCODE_KP_MULTIPLY, 0x37, '*'}, {SDL_SCANCODE_SPACE, 0x39, ' '},
-    {SDL_SCANCODE_F1, 0x3B, 0},         {SDL_SCANCODE_F2, 0x3C, 0},
-    {SDL_SCANCODE_F3, 0x3D, 0},         {SDL_SCANCODE_F4, 0x3E, 0},
-    {SDL_SCANCODE_F5, 0x3F, 0},         {SDL_SCANCODE_F6, 0x40, 0},
-    {SDL_SCANCODE_F7, 0x41, 0},         {SDL_SCANCODE_F8, 0x42, 0},
-    {SDL_SCANCODE_F9, 0x43, 0},         {SDL_SCANCODE_F10, 0x44, 0},
-    {SDL_SCANCODE_KP_7, 0x47, '7'},     {SDL_SCANCODE_KP_8, 0x48, '8'},
-    {SDL_SCANCODE_KP_9, 0x49, '9'},     {SDL_SCANCODE_KP_MINUS, 0x4A, '-'},
-    {SDL_SCANCODE_KP_4, 0x4B, '4'},     {SDL_SCANCODE_KP_5, 0x4C, '5'},
-    {SDL_SCANCODE_KP_6, 0x4D, '6'},     {SDL_SCANCODE_KP_PLUS, 0x4E, '+'},
-    {SDL_SCANCODE_KP_1, 0x4F, '1'},     {SDL_SCANCODE_KP_2, 0x50, '2'},
-    {SDL_SCANCODE_KP_3, 0x51, '3'},     {SDL_SCANCODE_KP_0, 0x52, '0'},
-    {SDL_SCANCODE_KP_PERIOD, 0x53, '.'}, {SDL_SCANCODE_NONUSBACKSLASH, 0x56, '\\'},
-    {SDL_SCANCODE_F11, 0x57, 0},        {SDL_SCANCODE_F12, 0x58, 0},
-    {SDL_SCANCODE_KP_ENTER, 0x1C, 0},   {SDL_SCANCODE_KP_DIVIDE, 0x35, '/'},
+    {SDL_SCANCODE_ESCAPE, 0x01, 0},
+    {SDL_SCANCODE_1, 0x02, '1'},
+    {SDL_SCANCODE_2, 0x03, '2'},
+    {SDL_SCANCODE_3, 0x04, '3'},
+    {SDL_SCANCODE_4, 0x05, '4'},
+    {SDL_SCANCODE_5, 0x06, '5'},
+    {SDL_SCANCODE_6, 0x07, '6'},
+    {SDL_SCANCODE_7, 0x08, '7'},
+    {SDL_SCANCODE_8, 0x09, '8'},
+    {SDL_SCANCODE_9, 0x0A, '9'},
+    {SDL_SCANCODE_0, 0x0B, '0'},
+    {SDL_SCANCODE_MINUS, 0x0C, '-'},
+    {SDL_SCANCODE_EQUALS, 0x0D, '='},
+    {SDL_SCANCODE_BACKSPACE, 0x0E, 0},
+    {SDL_SCANCODE_TAB, 0x0F, 0},
+    {SDL_SCANCODE_Q, 0x10, 'q'},
+    {SDL_SCANCODE_W, 0x11, 'w'},
+    {SDL_SCANCODE_E, 0x12, 'e'},
+    {SDL_SCANCODE_R, 0x13, 'r'},
+    {SDL_SCANCODE_T, 0x14, 't'},
+    {SDL_SCANCODE_Y, 0x15, 'y'},
+    {SDL_SCANCODE_U, 0x16, 'u'},
+    {SDL_SCANCODE_I, 0x17, 'i'},
+    {SDL_SCANCODE_O, 0x18, 'o'},
+    {SDL_SCANCODE_P, 0x19, 'p'},
+    {SDL_SCANCODE_LEFTBRACKET, 0x1A, '['},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, ']'},
+    {SDL_SCANCODE_RETURN, 0x1C, 0},
+    {SDL_SCANCODE_A, 0x1E, 'a'},
+    {SDL_SCANCODE_S, 0x1F, 's'},
+    {SDL_SCANCODE_D, 0x20, 'd'},
+    {SDL_SCANCODE_F, 0x21, 'f'},
+    {SDL_SCANCODE_G, 0x22, 'g'},
+    {SDL_SCANCODE_H, 0x23, 'h'},
+    {SDL_SCANCODE_J, 0x24, 'j'},
+    {SDL_SCANCODE_K, 0x25, 'k'},
+    {SDL_SCANCODE_L, 0x26, 'l'},
+    {SDL_SCANCODE_SEMICOLON, 0x27, ';'},
+    {SDL_SCANCODE_APOSTROPHE, 0x28, '\''},
+    {SDL_SCANCODE_GRAVE, 0x29, '`'},
+    {SDL_SCANCODE_BACKSLASH, 0x2B, '\\'},
+    {SDL_SCANCODE_NONUSHASH, 0x2B, '\\'},
+    {SDL_SCANCODE_Z, 0x2C, 'z'},
+    {SDL_SCANCODE_X, 0x2D, 'x'},
+    {SDL_SCANCODE_C, 0x2E, 'c'},
+    {SDL_SCANCODE_V, 0x2F, 'v'},
+    {SDL_SCANCODE_B, 0x30, 'b'},
+    {SDL_SCANCODE_N, 0x31, 'n'},
+    {SDL_SCANCODE_M, 0x32, 'm'},
+    {SDL_SCANCODE_COMMA, 0x33, ','},
+    {SDL_SCANCODE_PERIOD, 0x34, '.'},
+    {SDL_SCANCODE_SLASH, 0x35, '/'},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37, '*'},
+    {SDL_SCANCODE_SPACE, 0x39, ' '},
+    {SDL_SCANCODE_F1, 0x3B, 0},
+    {SDL_SCANCODE_F2, 0x3C, 0},
+    {SDL_SCANCODE_F3, 0x3D, 0},
+    {SDL_SCANCODE_F4, 0x3E, 0},
+    {SDL_SCANCODE_F5, 0x3F, 0},
+    {SDL_SCANCODE_F6, 0x40, 0},
+    {SDL_SCANCODE_F7, 0x41, 0},
+    {SDL_SCANCODE_F8, 0x42, 0},
+    {SDL_SCANCODE_F9, 0x43, 0},
+    {SDL_SCANCODE_F10, 0x44, 0},
+    {SDL_SCANCODE_KP_7, 0x47, '7'},
+    {SDL_SCANCODE_KP_8, 0x48, '8'},
+    {SDL_SCANCODE_KP_9, 0x49, '9'},
+    {SDL_SCANCODE_KP_MINUS, 0x4A, '-'},
+    {SDL_SCANCODE_KP_4, 0x4B, '4'},
+    {SDL_SCANCODE_KP_5, 0x4C, '5'},
+    {SDL_SCANCODE_KP_6, 0x4D, '6'},
+    {SDL_SCANCODE_KP_PLUS, 0x4E, '+'},
+    {SDL_SCANCODE_KP_1, 0x4F, '1'},
+    {SDL_SCANCODE_KP_2, 0x50, '2'},
+    {SDL_SCANCODE_KP_3, 0x51, '3'},
+    {SDL_SCANCODE_KP_0, 0x52, '0'},
+    {SDL_SCANCODE_KP_PERIOD, 0x53, '.'},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, '\\'},
+    {SDL_SCANCODE_F11, 0x57, 0},
+    {SDL_SCANCODE_F12, 0x58, 0},
+    {SDL_SCANCODE_KP_ENTER, 0x1C, 0},
+    {SDL_SCANCODE_KP_DIVIDE, 0x35, '/'},
 }};
 
 // The keys that give a keystroke of their own, without a character from the layout. The keypad's
@@ -105,7 +146,8 @@ std::optional<Special> special_of(SDL_Scancode key, bool num_lock) {
 
 // The BIOS's Ctrl form of a character key: the control code with the key's scan code, Ctrl-2 as NUL.
 std::optional<pc::Keystroke> ctrl_keystroke(char character, std::uint8_t scan_code) {
-  if (character >= 'a' && character <= 'z') return pc::Keystroke{static_cast<std::uint8_t>(character - 'a' + 1), scan_code};
+  if (character >= 'a' && character <= 'z')
+    return pc::Keystroke{static_cast<std::uint8_t>(character - 'a' + 1), scan_code};
   switch (character) {
     case '[':
     case '\\':
@@ -131,15 +173,18 @@ std::uint8_t pc_scan_code(SDL_Scancode key) {
   return row ? row->scan_code : 0;
 }
 
-KeyPress KeyTranslator::key_down(SDL_Scancode key, SDL_Keycode layout_key, std::uint16_t modifiers) {
+KeyOutcome KeyTranslator::key_down(SDL_Scancode key, SDL_Keycode layout_key, std::uint16_t modifiers) {
   // AltGr (SDL's MODE) types a layout's third characters: those come as text, not as Alt combinations.
   const bool alt_gr = (modifiers & KMOD_MODE) != 0;
   const bool alt = (modifiers & KMOD_ALT) != 0 && !alt_gr;
   const bool ctrl = (modifiers & KMOD_CTRL) != 0 && !alt_gr;
   const bool shift = (modifiers & KMOD_SHIFT) != 0;
-  const Modifier modifier = alt ? Modifier::alt : ctrl ? Modifier::ctrl : shift ? Modifier::shift : Modifier::none;
+  const Modifier modifier = alt     ? Modifier::alt
+                            : ctrl  ? Modifier::ctrl
+                            : shift ? Modifier::shift
+                                    : Modifier::none;
 
-  KeyPress press;
+  KeyOutcome press;
   last_scan_code_ = pc_scan_code(key);
   // With Ctrl or Alt held the press is the whole key; a layout's text for it would be a second one.
   text_taken_ = ctrl || alt;
@@ -167,8 +212,7 @@ KeyPress KeyTranslator::key_down(SDL_Scancode key, SDL_Keycode layout_key, std::
   // that types z), else by the key's place on the US layout.
   char character = physical->us_character;
   if (layout_key >= 'a' && layout_key <= 'z') character = static_cast<char>(layout_key);
-  const auto keystroke =
-      alt ? alt_keystroke(character) : ctrl_keystroke(character, physical->scan_code);
+  const auto keystroke = alt ? alt_keystroke(character) : ctrl_keystroke(character, physical->scan_code);
   if (keystroke) press.keystrokes.push_back(*keystroke);
   return press;
 }

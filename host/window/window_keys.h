@@ -21,7 +21,7 @@ std::uint8_t pc_scan_code(SDL_Scancode key);
 // What one key press asks of the window besides keystrokes.
 enum class WindowCommand : std::uint8_t { none, toggle_full_screen };
 
-struct KeyPress {
+struct KeyOutcome {
   std::vector<pc::Keystroke> keystrokes;
   WindowCommand command = WindowCommand::none;
 };
@@ -30,7 +30,7 @@ struct KeyPress {
 class KeyTranslator {
  public:
   // A key press (or a repeat of it): the physical key, the layout's key there and SDL's modifiers.
-  KeyPress key_down(SDL_Scancode key, SDL_Keycode layout_key, std::uint16_t modifiers);
+  KeyOutcome key_down(SDL_Scancode key, SDL_Keycode layout_key, std::uint16_t modifiers);
   // SDL's text input (UTF-8), after the press that typed it.
   std::vector<pc::Keystroke> text_input(std::string_view utf8);
 

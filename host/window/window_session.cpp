@@ -45,7 +45,7 @@ pc::PowerOff window_closed() {
 WindowSession::WindowSession(const SdlVideoLibrary& sdl) : sdl_(sdl) {}
 
 WindowSession::~WindowSession() {
-  if (window_ != nullptr) sdl_.destroy_window(window_);
+  if (window_ != nullptr && !display_lost()) sdl_.destroy_window(window_);
 }
 
 pc::Nanos WindowSession::now() {
@@ -64,18 +64,21 @@ std::optional<std::string> WindowSession::open(pc::Machine& machine, const char*
   machine_ = &machine;
   draw_monitor(machine, blink_phase(now()), drawn_);
   const Size shown = shown_size({drawn_.width, drawn_.height}, display_aspect(drawn_));
-  window_ = sdl_.create_window(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shown.width, shown.height,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ =
+      sdl_.create_window(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shown.width, shown.height,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return std::string("cannot open a window: ") + sdl_.get_error();
 
   const int display = std::max(sdl_.get_window_display_index(window_), 0);
   SDL_Rect usable{};
   if (sdl_.get_display_usable_bounds(display, &usable) == 0) {
     int top = 0, left = 0, bottom = 0, right = 0;
-    sdl_.get_window_borders_size(window_, &top, &left, &bottom, &right);  // 0s where the frame is not known yet
+    sdl_.get_window_borders_size(window_, &top, &left, &bottom,
+                                 &right);  // 0s where the frame is not known yet
     const Size size = first_window_size(shown, {usable.w - left - right, usable.h - top - bottom});
     sdl_.set_window_size(window_, size.width, size.height);
-    sdl_.set_window_position(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    sdl_.set_window_position(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                             SDL_WINDOWPOS_CENTERED_DISPLAY(display));
   }
   SDL_DisplayMode mode{};
   if (sdl_.get_current_display_mode(display, &mode) == 0 && mode.refresh_rate > 0)
@@ -93,8 +96,6 @@ void WindowSession::service(std::optional<pc::Nanos> deadline) {
   SDL_Event event{};
   for (;;) {
     while (sdl_.poll_event(&event) != 0) take(event);
-    if (const int signal_number = caught_end_signal()) throw pc::PowerOff(128 + signal_number);
-    if (display_lost()) throw window_closed();
 
     machine_->timer.run_until(now());
     if (machine_->timer.user_tick() && machine_->timer.tick_count() != ticks_seen_) stale_ = true;
@@ -122,15 +123,18 @@ void WindowSession::take(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       throw window_closed();
+    case end_signal_event:
+      throw pc::PowerOff(128 + event.user.code);
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) throw window_closed();
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         present(0, shown_.height - 1, true);
       return;
     case SDL_KEYDOWN: {
-      const KeyPress press =
+      const KeyOutcome press =
           keys_.key_down(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod);
-      for (const pc::Keystroke& key : press.keystrokes) machine_->keyboard.push(key);  // a full buffer drops it
+      for (const pc::Keystroke& key : press.keystrokes)
+        machine_->keyboard.push(key);  // a full buffer drops it
       if (press.command == WindowCommand::toggle_full_screen) toggle_full_screen();
       return;
     }
@@ -187,7 +191,9 @@ void WindowSession::present(int first_row, int last_row, bool whole_window) {
   auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
   if (whole_window) {
     // The bars: everything outside the picture is black.
-    for (int y = 0; y < output.height; ++y) std::memset(pixels + static_cast<std::ptrdiff_t>(y) * surface->pitch, 0, static_cast<std::size_t>(output.width * bytes));
+    for (int y = 0; y < output.height; ++y)
+      std::memset(pixels + static_cast<std::ptrdiff_t>(y) * surface->pitch, 0,
+                  static_cast<std::size_t>(output.width * bytes));
     first_row = 0;
     last_row = shown_.height - 1;
   }
@@ -201,7 +207,8 @@ void WindowSession::present(int first_row, int last_row, bool whole_window) {
     last_y = y;
     if (source != converted) {
       const std::uint8_t* rgb = shown_.rgb.data() + static_cast<std::size_t>(source) * shown_.width * 3;
-      for (int x = 0; x < shown_.width; ++x) source_row[static_cast<std::size_t>(x)] = format.pixel(rgb + 3 * x);
+      for (int x = 0; x < shown_.width; ++x)
+        source_row[static_cast<std::size_t>(x)] = format.pixel(rgb + 3 * x);
       converted = source;
     }
     std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(place.y + y) * surface->pitch + place.x * bytes;

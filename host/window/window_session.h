@@ -47,10 +47,10 @@ class WindowSession final : public pc::Clock {
   pc::Nanos frame_interval_ = std::chrono::nanoseconds(1'000'000'000 / 60);
   pc::Nanos next_frame_time_{};
   KeyTranslator keys_;
-  MonitorPicture shown_;     // what the window shows
-  MonitorPicture drawn_;     // the picture drawn last, to compare with it
+  MonitorPicture shown_;  // what the window shows
+  MonitorPicture drawn_;  // the picture drawn last, to compare with it
   BlinkPhase shown_phase_;
-  bool stale_ = true;        // the machine may have changed since the picture was drawn
+  bool stale_ = true;  // the machine may have changed since the picture was drawn
   std::uint32_t ticks_seen_ = 0;
 };
 

@@ -39,13 +39,15 @@ const std::vector<Case>& cases() {
       {"capital", {Press{SDL_SCANCODE_A, 'a', KMOD_LSHIFT}, Text{"A"}}, {word(0x1E41)}},
       {"digit_row", {Press{SDL_SCANCODE_1, '1', KMOD_LSHIFT}, Text{"!"}}, {word(0x0221)}},
       {"space", {Press{SDL_SCANCODE_SPACE, ' ', KMOD_NONE}, Text{" "}}, {word(0x3920)}},
-      {"repeat", {Press{SDL_SCANCODE_B, 'b', KMOD_NONE}, Text{"b"}, Press{SDL_SCANCODE_B, 'b', KMOD_NONE}, Text{"b"}},
+      {"repeat",
+       {Press{SDL_SCANCODE_B, 'b', KMOD_NONE}, Text{"b"}, Press{SDL_SCANCODE_B, 'b', KMOD_NONE}, Text{"b"}},
        {word(0x3062), word(0x3062)}},
       // A Russian layout: the physical key's scan code with the code page 866 letter.
       {"cyrillic", {Press{SDL_SCANCODE_A, 'a', KMOD_NONE}, Text{"ф"}}, {word(0x1EE4)}},
       {"cyrillic_capital", {Press{SDL_SCANCODE_Q, 'q', KMOD_RSHIFT}, Text{"Й"}}, {word(0x1089)}},
       {"cyrillic_yo", {Press{SDL_SCANCODE_GRAVE, '`', KMOD_NONE}, Text{"ё"}}, {word(0x29F1)}},
-      // Text without a key of its own (an input method, a typing tool): the letter's key on the Russian layout.
+      // Text without a key of its own (an input method, a typing tool): the letter's key on the Russian
+      // layout.
       {"text_alone", {Text{"ж"}}, {word(0x27A6)}},
       {"text_of_two", {Press{SDL_SCANCODE_E, 'e', KMOD_NONE}, Text{"ex"}}, {word(0x1265), word(0x2D78)}},
       {"not_in_code_page", {Press{SDL_SCANCODE_E, 'e', KMOD_RALT | KMOD_MODE}, Text{"€"}}, {}},
@@ -102,12 +104,23 @@ const std::vector<Case>& cases() {
       {"alt_gr", {Press{SDL_SCANCODE_Q, 'q', KMOD_RALT | KMOD_MODE}, Text{"@"}}, {word(0x1040)}},
       // The window's own keys.
       {"f11", {Press{SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE}}, {}, WindowCommand::toggle_full_screen},
-      {"alt_enter", {Press{SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT}}, {}, WindowCommand::toggle_full_screen},
-      {"alt_keypad_enter", {Press{SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT}}, {}, WindowCommand::toggle_full_screen},
+      {"alt_enter",
+       {Press{SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT}},
+       {},
+       WindowCommand::toggle_full_screen},
+      {"alt_keypad_enter",
+       {Press{SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT}},
+       {},
+       WindowCommand::toggle_full_screen},
       // A modifier alone types nothing; the text of the key after it is that key's.
-      {"shift_alone", {Press{SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT}, Press{SDL_SCANCODE_K, 'k', KMOD_LSHIFT}, Text{"K"}},
+      {"shift_alone",
+       {Press{SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT}, Press{SDL_SCANCODE_K, 'k', KMOD_LSHIFT},
+        Text{"K"}},
        {word(0x254B)}},
-      {"broken_utf8", {Text{"\xFF" "a"}}, {word(0x1E61)}},
+      {"broken_utf8",
+       {Text{"\xFF"
+             "a"}},
+       {word(0x1E61)}},
   };
   return table;
 }
@@ -121,7 +134,7 @@ TEST_P(WindowKeys, GiveTheBiosKeystrokes) {
   WindowCommand command = WindowCommand::none;
   for (const Event& event : c.events) {
     if (const auto* press = std::get_if<Press>(&event)) {
-      const KeyPress result = translator.key_down(press->key, press->layout_key, press->modifiers);
+      const KeyOutcome result = translator.key_down(press->key, press->layout_key, press->modifiers);
       keystrokes.insert(keystrokes.end(), result.keystrokes.begin(), result.keystrokes.end());
       if (result.command != WindowCommand::none) command = result.command;
     } else {
@@ -138,7 +151,9 @@ TEST_P(WindowKeys, GiveTheBiosKeystrokes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, WindowKeys, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& param_info) { return std::string(param_info.param.name); });
+                         [](const testing::TestParamInfo<Case>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 // The scan codes of the physical keys, against the PC keyboard's set 1 make codes.
 TEST(PcScanCode, OfThePhysicalKey) {
