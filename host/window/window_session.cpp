@@ -68,6 +68,7 @@ std::optional<std::string> WindowSession::open(pc::Machine& machine, const char*
       sdl_.create_window(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shown.width, shown.height,
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return std::string("cannot open a window: ") + sdl_.get_error();
+  watch_display(sdl_, window_);
 
   const int display = std::max(sdl_.get_window_display_index(window_), 0);
   SDL_Rect usable{};
@@ -83,7 +84,6 @@ std::optional<std::string> WindowSession::open(pc::Machine& machine, const char*
   SDL_DisplayMode mode{};
   if (sdl_.get_current_display_mode(display, &mode) == 0 && mode.refresh_rate > 0)
     frame_interval_ = std::chrono::nanoseconds(1'000'000'000 / mode.refresh_rate);
-  watch_display(sdl_, window_);
   sdl_.start_text_input();
   sdl_.show_window(window_);
   return std::nullopt;

@@ -228,10 +228,13 @@ def run_close_keys(build, workdir):
 
 
 def run_display_gone(build, workdir):
+    fakeide = [os.path.join(build, "main", "fakeide")]
+    picture = headless_png(fakeide, workdir)
     display = Display()
     window = None
     try:
-        window = Window(display, [os.path.join(build, "main", "fakeide")], workdir)
+        window = Window(display, fakeide, workdir)
+        check_shows(window, picture, "fakeide-start")
         display.stop()
         code, _, err = window.end()
         assert code == 129, f"exit code {code} when the display went, want 129; stderr {err!r}"
