@@ -6,6 +6,7 @@ compares every pixel with the headless host's PNG scaled the way a window shows 
 4:3 aspect, centred, each window pixel the picture pixel that its centre falls in, black around.
 
 fakeide-start: the start-up screen.          fakeide-menu: after x, the File pull-down open (f).
+fakeide-resized: that, in a window resized to 1000 x 600.
 picshow-vga:   the shipped picture, mode 12h. picshow-ega:  /EGA, mode 10h, its top 350 rows.
 sdpic-cga:     a one-plane picture through sdpic-show /CGA, mode 6.
 close-keys:    x, then Esc on the menu bar: fakeide's own end, exit code 0.
@@ -180,13 +181,19 @@ def check_shows(window, picture, what):
         raise AssertionError(f"{what}: the window never showed the headless picture:\n" + "\n".join(last))
 
 
-def run_compared(build, workdir, command, keys, what, size=None, title=None):
+def run_compared(build, workdir, command, keys, what, size=None, title=None, resize=None):
+    """The window after `keys` against the headless PNG after the same keys, at its first size and
+    then, if `resize` asks for another, at that."""
     picture = headless_png(command, workdir, " ".join(keys))
     display = Display()
     window = None
     try:
         window = Window(display, command, workdir, title)
         window.keys(*keys)
+        check_shows(window, picture, "the first size")
+        if resize is not None:
+            subprocess.run(["xdotool", "windowsize", window.id, str(resize[0]), str(resize[1])], env=display.env,
+                           check=True)
         check_shows(window, picture, what)
         if size is not None:
             shot = window.shot()
@@ -266,6 +273,9 @@ def main():
             run_compared(build, workdir, fakeide, [], "fakeide-start", size=(720, 540))
         elif case == "fakeide-menu":
             run_compared(build, workdir, fakeide, ["x", "f"], "fakeide-menu")
+        elif case == "fakeide-resized":
+            # Wider than 4:3: black bars left and right; the picture stretched to the new height.
+            run_compared(build, workdir, fakeide, ["x", "f"], "fakeide-resized", size=(1000, 600), resize=(1000, 600))
         elif case == "picshow-vga":
             # The window keeps the size it opened at for the text screen; the 4:3 picture fills it.
             run_compared(build, workdir, picshow, [], "picshow-vga", size=(720, 540))
