@@ -73,9 +73,9 @@ std::optional<std::string> WindowSession::open(pc::Machine& machine, const char*
   const int display = std::max(sdl_.get_window_display_index(window_), 0);
   SDL_Rect usable{};
   if (sdl_.get_display_usable_bounds(display, &usable) == 0) {
+    // The frame stays 0 where the window manager has not told it yet.
     int top = 0, left = 0, bottom = 0, right = 0;
-    sdl_.get_window_borders_size(window_, &top, &left, &bottom,
-                                 &right);  // 0s where the frame is not known yet
+    sdl_.get_window_borders_size(window_, &top, &left, &bottom, &right);
     const Size size = first_window_size(shown, {usable.w - left - right, usable.h - top - bottom});
     sdl_.set_window_size(window_, size.width, size.height);
     sdl_.set_window_position(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
