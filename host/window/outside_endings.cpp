@@ -1,6 +1,8 @@
 #include "host/window/outside_endings.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 // The X11 part of SDL's window information, which the distributions' SDL2 has built in.
 #define SDL_VIDEO_DRIVER_X11 1
@@ -18,21 +20,18 @@ int stop_signal() {
   return SIGRTMIN;
 }
 
-decltype(&SDL_PushEvent) push_after_display_lost = nullptr;
 bool lost = false;
 
 extern "C" int ignore_lost_display(Display*) {
   return 0;
 }
 
-// Called inside SDL's reading of the connection: the pushed event ends its wait, and returning lets
-// the run go on to its end, while the connection's further calls fail quietly.
+// Called inside SDL's reading of the connection. Returning lets the run go on to its end, while the
+// connection's further calls fail quietly. Nothing may reach SDL's other connection to the display here
+// (an event pushed into a wait of SDL's wakes it through that one, whose failure would end the process):
+// the window waits on its own poll, and looks at the flag after every reading of events.
 extern "C" void end_without_display(Display*, void*) {
-  if (lost || push_after_display_lost == nullptr) return;
   lost = true;
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  push_after_display_lost(&quit);
 }
 
 }  // namespace
@@ -42,6 +41,11 @@ EndSignals::EndSignals(const SdlVideoLibrary& sdl) : sdl_(sdl) {
   for (const int signal_number : std::array{SIGINT, SIGTERM, SIGHUP, SIGQUIT, stop_signal()})
     sigaddset(&waited_, signal_number);
   pthread_sigmask(SIG_BLOCK, &waited_, &mask_before_);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wake_read_ = fds[0];
+    wake_write_ = fds[1];
+  }
   started_ = pthread_create(&thread_, nullptr, &EndSignals::take_signals, this) == 0;
 }
 
@@ -51,6 +55,10 @@ EndSignals::~EndSignals() {
     pthread_join(thread_, nullptr);
   }
   pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
+  if (wake_read_ >= 0) {
+    ::close(wake_read_);
+    ::close(wake_write_);
+  }
 }
 
 void* EndSignals::take_signals(void* self) {
@@ -61,29 +69,38 @@ void* EndSignals::take_signals(void* self) {
     SDL_Event event{};
     event.type = end_signal_event;
     event.user.code = signal_number;
-    signals.sdl_.push_event(&event);  // SDL wakes a wait in another thread for a pushed event
+    signals.sdl_.push_event(&event);
+    if (signals.wake_write_ >= 0) {
+      const char byte = 1;
+      [[maybe_unused]] const ssize_t written =
+          ::write(signals.wake_write_, &byte, 1);  // a full pipe wakes too
+    }
   }
 }
 
-void watch_display(const SdlVideoLibrary& sdl, SDL_Window* window) {
+int watch_display(const SdlVideoLibrary& sdl, SDL_Window* window) {
   SDL_SysWMinfo info{};
   SDL_VERSION(&info.version);
-  if (!sdl.get_window_wm_info(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  if (!sdl.get_window_wm_info(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
   // Xlib is SDL's copy, already loaded: the program itself links no X library.
   void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (xlib == nullptr) return;
+  if (xlib == nullptr) return -1;
   using SetIoErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
   using SetIoErrorExitHandler = void (*)(Display*, XIOErrorExitHandler, void*);
+  using ConnectionNumber = int (*)(Display*);
   const auto set_handler = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"));
   const auto set_exit_handler =
       reinterpret_cast<SetIoErrorExitHandler>(dlsym(xlib, "XSetIOErrorExitHandler"));
+  const auto connection_number = reinterpret_cast<ConnectionNumber>(dlsym(xlib, "XConnectionNumber"));
+  int fd = -1;
   // Without the exit handler (libX11 before 1.7) Xlib ends the process whatever the handler does.
-  if (set_handler && set_exit_handler) {
-    push_after_display_lost = sdl.push_event;
+  if (set_handler && set_exit_handler && connection_number) {
     set_handler(&ignore_lost_display);
     set_exit_handler(info.info.x11.display, &end_without_display, nullptr);
+    fd = connection_number(info.info.x11.display);
   }
   dlclose(xlib);
+  return fd;
 }
 
 bool display_lost() {

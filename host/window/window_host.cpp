@@ -52,7 +52,7 @@ int WindowHost::run(const Program& program) {
     return no_display(std::string("SDL cannot open the display: ") + sdl->get_error());
   int exit_code = 0;
   {
-    WindowSession session(*sdl);
+    WindowSession session(*sdl, signals.wake_fd());
     pc::Machine machine(session);
     machine.set_time_of_day_at_power_on(local_time_of_day());
     if (const auto failure = session.open(machine, program_name_.c_str())) {

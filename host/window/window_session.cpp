@@ -1,6 +1,8 @@
 #include "host/window/window_session.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -42,7 +44,7 @@ pc::PowerOff window_closed() {
   return pc::PowerOff(128 + SIGHUP);
 }
 
-WindowSession::WindowSession(const SdlVideoLibrary& sdl) : sdl_(sdl) {}
+WindowSession::WindowSession(const SdlVideoLibrary& sdl, int wake_fd) : sdl_(sdl), wake_fd_(wake_fd) {}
 
 WindowSession::~WindowSession() {
   if (window_ != nullptr && !display_lost()) sdl_.destroy_window(window_);
@@ -68,7 +70,7 @@ std::optional<std::string> WindowSession::open(pc::Machine& machine, const char*
       sdl_.create_window(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shown.width, shown.height,
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) return std::string("cannot open a window: ") + sdl_.get_error();
-  watch_display(sdl_, window_);
+  display_fd_ = watch_display(sdl_, window_);
 
   const int display = std::max(sdl_.get_window_display_index(window_), 0);
   SDL_Rect usable{};
@@ -96,6 +98,7 @@ void WindowSession::service(std::optional<pc::Nanos> deadline) {
   SDL_Event event{};
   for (;;) {
     while (sdl_.poll_event(&event) != 0) take(event);
+    if (display_lost()) throw window_closed();
 
     machine_->timer.run_until(now());
     if (machine_->timer.user_tick() && machine_->timer.tick_count() != ticks_seen_) stale_ = true;
@@ -114,8 +117,26 @@ void WindowSession::service(std::optional<pc::Nanos> deadline) {
       if (screen_blinks(*machine_)) wake = std::min(wake, next_blink_change(t));
       if (machine_->timer.user_tick()) wake = std::min(wake, machine_->timer.next_tick_time());
     }
-    if (sdl_.wait_event_timeout(&event, wait_ms(t, wake)) != 0) take(event);
+    sleep(wait_ms(t, wake));
     polled = true;
+  }
+}
+
+void WindowSession::sleep(int ms) {
+  if (display_fd_ < 0) {
+    SDL_Event event{};
+    if (sdl_.wait_event_timeout(&event, ms) != 0) take(event);
+    return;
+  }
+  // SDL read everything the connection had when its events were polled just before: what comes now
+  // makes the descriptor readable. The window's own poll keeps SDL's wake-ups, which go through a second
+  // connection to the display, out of the way of a display that breaks.
+  pollfd fds[2] = {{display_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  ::poll(fds, 2, ms);  // a descriptor of -1 is left out
+  if (wake_fd_ >= 0 && (fds[1].revents & POLLIN) != 0) {
+    char bytes[16];
+    while (::read(wake_fd_, bytes, sizeof bytes) > 0) {
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // One run of a program in a window: the machine's clock in real time, whose waits read the window's
-// events (keys, closing, resizing), run the timer and draw the monitor's picture. A wait sleeps in SDL
-// until an event, the end of the wait, the next timer tick that a program's tick handler needs, the
-// next blink change of a screen that blinks, or the next frame of a picture held back by the pace.
+// events (keys, closing, resizing), run the timer and draw the monitor's picture. A wait sleeps (on the
+// X connection, else in SDL) until an event, the end of the wait, the next timer tick that a program's
+// tick handler needs, the next blink change of a screen that blinks, or the next frame of a picture held
+// back by the pace.
 #pragma once
 
 #include <chrono>
@@ -19,7 +20,8 @@ namespace host {
 
 class WindowSession final : public pc::Clock {
  public:
-  explicit WindowSession(const SdlVideoLibrary& sdl);
+  // `wake_fd` becomes readable when something from outside asks the run to end (EndSignals).
+  WindowSession(const SdlVideoLibrary& sdl, int wake_fd);
   ~WindowSession() override;
   WindowSession(const WindowSession&) = delete;
   WindowSession& operator=(const WindowSession&) = delete;
@@ -34,6 +36,8 @@ class WindowSession final : public pc::Clock {
  private:
   void service(std::optional<pc::Nanos> deadline);
   void take(const SDL_Event& event);
+  // Sleeps until the display or the wake descriptor has something, or `ms` pass.
+  void sleep(int ms);
   // Draws the picture where it changed; whether a frame is still to come (the pace held it back).
   bool render();
   // Puts rows first_row..last_row of the shown picture (all of them after a resize) into the window.
@@ -41,6 +45,8 @@ class WindowSession final : public pc::Clock {
   void toggle_full_screen();
 
   const SdlVideoLibrary& sdl_;
+  int wake_fd_ = -1;
+  int display_fd_ = -1;  // the X connection; -1 where SDL's own wait serves
   SDL_Window* window_ = nullptr;
   pc::Machine* machine_ = nullptr;
   std::chrono::steady_clock::time_point power_on_ = std::chrono::steady_clock::now();

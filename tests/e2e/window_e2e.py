@@ -11,6 +11,7 @@ picshow-vga:   the shipped picture, mode 12h. picshow-ega:  /EGA, mode 10h, its 
 sdpic-cga:     a one-plane picture through sdpic-show /CGA, mode 6.
 close-keys:    x, then Esc on the menu bar: fakeide's own end, exit code 0.
 display-gone:  the X server ends under a running fakeide: it ends as a closed window does, 129.
+sigterm:       SIGTERM to a fakeide in the window: 128 + 15, through the host's way out.
 no-display:    without DISPLAY and WAYLAND_DISPLAY: one line naming what is missing, exit code 2.
 roaches:       PRANKS_HOST=window roaches says it cannot run there yet, exit code 2.
 
@@ -244,7 +245,24 @@ def run_display_gone(build, workdir):
         check_shows(window, picture, "fakeide-start")
         display.stop()
         code, _, err = window.end()
-        assert code == 129, f"exit code {code} when the display went, want 129; stderr {err!r}"
+        assert code == 129, f"exit code {code} when the display went, want 129; stderr:\n{err}"
+    finally:
+        if window is not None:
+            window.stop()
+        display.stop()
+
+
+def run_sigterm(build, workdir):
+    fakeide = [os.path.join(build, "main", "fakeide")]
+    picture = headless_png(fakeide, workdir)
+    display = Display()
+    window = None
+    try:
+        window = Window(display, fakeide, workdir)
+        check_shows(window, picture, "fakeide-start")
+        window.process.terminate()
+        code, _, err = window.end()
+        assert code == 128 + 15, f"exit code {code} after SIGTERM, want 143; stderr:\n{err}"
     finally:
         if window is not None:
             window.stop()
@@ -288,6 +306,8 @@ def main():
             run_close_keys(build, workdir)
         elif case == "display-gone":
             run_display_gone(build, workdir)
+        elif case == "sigterm":
+            run_sigterm(build, workdir)
         elif case == "no-display":
             env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
             run_refused(fakeide, dict(env, PRANKS_HOST="window"), "fakeide: no display: ")
