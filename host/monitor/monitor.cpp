@@ -46,7 +46,8 @@ pc::Rgb attribute_colour(const pc::video::Video& video, int colour) {
 }
 
 // The monochrome adapter's attribute: no colours, only its renditions; black on the normal colour
-// for 70h, nothing for a black foreground otherwise, the underline for foreground 1.
+// for 70h, nothing for a black foreground otherwise, the underline for foreground 1 on background 0
+// (the attribute controller underlines x000x001 only).
 void monochrome_look(pc::Attribute attribute, MonitorCell& cell) {
   const int foreground = attribute.base_foreground();
   cell.background = black;
@@ -59,7 +60,7 @@ void monochrome_look(pc::Attribute attribute, MonitorCell& cell) {
     cell.glyph = {};
     cell.foreground = monochrome_normal;
   } else {
-    cell.underline = foreground == 1;
+    cell.underline = foreground == 1 && attribute.background() == 0;
   }
 }
 
