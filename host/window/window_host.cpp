@@ -26,6 +26,14 @@ std::optional<std::string> missing_display() {
       "neither DISPLAY nor WAYLAND_DISPLAY is set; run it on a desktop, or set PRANKS_HOST=terminal");
 }
 
+// The drivers of the displays the environment names, so that a display that is not there is refused
+// instead of SDL trying the console's (KMS/DRM) or a virtual one; empty where SDL_VIDEODRIVER chose.
+std::string named_drivers() {
+  if (set("SDL_VIDEODRIVER")) return "";
+  if (set("WAYLAND_DISPLAY") && set("DISPLAY")) return "wayland,x11";
+  return set("WAYLAND_DISPLAY") ? "wayland" : "x11";
+}
+
 }  // namespace
 
 WindowHost::WindowHost(std::string program_name) : program_name_(std::move(program_name)) {}
@@ -46,6 +54,8 @@ int WindowHost::run(const Program& program) {
   // The window's pixels go to the display as they are (X11's shared memory images): backing them with an
   // OpenGL texture would load a GL driver, its threads and its memory to copy one picture a frame.
   sdl->set_hint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (const std::string drivers = named_drivers(); !drivers.empty())
+    sdl->set_hint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   // Before SDL starts a thread of its own, so that every thread the run makes leaves the signals to it.
   const EndSignals signals(*sdl);
   if (sdl->init_sub_system(SDL_INIT_VIDEO) != 0)

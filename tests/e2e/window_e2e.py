@@ -12,7 +12,8 @@ sdpic-cga:     a one-plane picture through sdpic-show /CGA, mode 6.
 close-keys:    x, then Esc on the menu bar: fakeide's own end, exit code 0.
 display-gone:  the X server ends under a running fakeide: it ends as a closed window does, 129.
 sigterm:       SIGTERM to a fakeide in the window: 128 + 15, through the host's way out.
-no-display:    without DISPLAY and WAYLAND_DISPLAY: one line naming what is missing, exit code 2.
+no-display:    without DISPLAY and WAYLAND_DISPLAY, or with a DISPLAY that is not there: one line naming
+               what is missing, exit code 2.
 roaches:       PRANKS_HOST=window roaches says it cannot run there yet, exit code 2.
 
 Usage: window_e2e.py BUILD_DIR CASE. Exits 77 (skipped) when Xvfb, xwd, xdotool or pngtopnm is missing.
@@ -105,12 +106,13 @@ class Display:
             self.server.wait(timeout=e2e.PATIENCE_S)
 
 
+# SDL's D-Bus and X libraries keep allocations of their own to the end: not the program's leaks.
+LSAN_OPTIONS = ("print_suppressions=0:suppressions="
+                + os.path.join(os.path.dirname(os.path.abspath(__file__)), "window_lsan.supp"))
+
+
 def window_environment(display, workdir):
-    env = dict(display.env, PRANKS_HOST="window", PRANKS_SOUND="off")
-    # SDL's D-Bus and X libraries keep allocations of their own to the end: not the program's leaks.
-    env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                         "window_lsan.supp")
-    return env
+    return dict(display.env, PRANKS_HOST="window", PRANKS_SOUND="off", LSAN_OPTIONS=LSAN_OPTIONS)
 
 
 class Window:
@@ -270,7 +272,8 @@ def run_sigterm(build, workdir):
 
 
 def run_refused(command, env, want):
-    done = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+    done = subprocess.run(command, env=dict(env, LSAN_OPTIONS=LSAN_OPTIONS), stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True,
                           timeout=e2e.PATIENCE_S)
     assert done.returncode == 2, f"exit code {done.returncode}, want 2"
     assert done.stdout == "", f"something happened before the refusal: {done.stdout!r}"
@@ -311,6 +314,8 @@ def main():
         elif case == "no-display":
             env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
             run_refused(fakeide, dict(env, PRANKS_HOST="window"), "fakeide: no display: ")
+            # A display named that is not there: SDL cannot open it.
+            run_refused(fakeide, dict(env, PRANKS_HOST="window", DISPLAY=":9999"), "fakeide: no display: SDL cannot")
         elif case == "roaches":
             run_refused([os.path.join(build, "main", "roaches")], dict(os.environ, PRANKS_HOST="window"),
                         "roaches: PRANKS_HOST=window cannot run a resident program")
