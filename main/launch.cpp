@@ -11,6 +11,7 @@
 #include "host/headless/headless_host.h"
 #include "host/pty/pty_host.h"
 #include "host/terminal/terminal_host.h"
+#include "host/window/window_host.h"
 #include "main/screen_out.h"
 
 namespace launch {
@@ -60,6 +61,13 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   }
 
   const host::HostKind kind = settings->host.value_or(default_host);
+  if (kind == host::HostKind::window && residence == Residence::resident) {
+    std::fprintf(stderr,
+                 "%s: PRANKS_HOST=window cannot run a resident program yet: it needs a shell to stay "
+                 "resident under; run it with PRANKS_HOST=terminal\n",
+                 program_name);
+    return 2;
+  }
   const bool resident_in_shell = kind == host::HostKind::terminal && residence == Residence::resident;
 
   // What the sound and a program that has to stop at once have to say goes on stderr once the host has
@@ -75,7 +83,7 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
     if (settings->adapter) machine.set_video_configuration(*settings->adapter);
     // The sound lives as long as the machine, so that a resident routine's outlives the program's
     // return. Headless time jumps, so it can only be recorded.
-    const bool play = kind == host::HostKind::terminal && settings->sound;
+    const bool play = kind != host::HostKind::headless && settings->sound;
     machine.keep_attached(std::make_shared<host::SoundOutputs>(
         host::attach_sound(machine, play ? host::SoundUse::play_and_record : host::SoundUse::record_only,
                            settings->wav_path, note)));
@@ -97,6 +105,9 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   } else if (kind == host::HostKind::terminal) {
     host::TerminalHost terminal{*settings, program_name};
     code = terminal.run(program);
+  } else if (kind == host::HostKind::window) {
+    host::WindowHost window{program_name};
+    code = window.run(program);
   } else {
     code = run_headless(program_name, *settings, program);
   }

@@ -22,9 +22,10 @@ struct Choice {
   Value value;
 };
 
-constexpr std::array<Choice<HostKind>, 2> host_choices = {{
+constexpr std::array<Choice<HostKind>, 3> host_choices = {{
     {"terminal", HostKind::terminal},
     {"headless", HostKind::headless},
+    {"window", HostKind::window},
 }};
 constexpr std::array<Choice<bool>, 2> sound_choices = {{
     {"on", true},

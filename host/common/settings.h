@@ -13,7 +13,7 @@
 
 namespace host {
 
-enum class HostKind { terminal, headless };
+enum class HostKind { terminal, headless, window };
 
 // The colour depth of the terminal host: asked of the terminal unless a setting forces it.
 enum class ColourSetting { ask, direct, indexed_256, indexed_16 };
@@ -23,13 +23,13 @@ enum class ColourSetting { ask, direct, indexed_256, indexed_16 };
 enum class GraphicsSetting { ask, kitty, sixel, iterm, symbols, stand_ins };
 
 struct Settings {
-  std::optional<HostKind> host;          // PRANKS_HOST: terminal, headless; unset: the program's default
-  bool sound = true;                     // PRANKS_SOUND: on, off
-  std::string wav_path;                  // PRANKS_WAV: a file to record the speaker into
-  std::string font_path;                 // PRANKS_FONT: a console-setup PSF font of 8 x 16
-  std::string keys;                      // PRANKS_KEYS: the headless host's key script
-  std::string screen_out;                // PRANKS_SCREEN_OUT: where the headless host writes the last screen
-  std::optional<pc::Nanos> time_of_day;  // PRANKS_TIME: HH:MM:SS, the headless machine's start
+  std::optional<HostKind> host;  // PRANKS_HOST: terminal, headless, window; unset: the program's default
+  bool sound = true;             // PRANKS_SOUND: on, off
+  std::string wav_path;          // PRANKS_WAV: a file to record the speaker into
+  std::string font_path;         // PRANKS_FONT: a console-setup PSF font of 8 x 16
+  std::string keys;              // PRANKS_KEYS: the headless host's key script
+  std::string screen_out;        // PRANKS_SCREEN_OUT: where the headless host writes the last screen
+  std::optional<pc::Nanos> time_of_day;        // PRANKS_TIME: HH:MM:SS, the headless machine's start
   ColourSetting colours = ColourSetting::ask;  // PRANKS_COLOURS: 24bit, 256, 16
   GraphicsSetting graphics =
       GraphicsSetting::ask;  // PRANKS_GRAPHICS: kitty, sixel, iterm, symbols, stand-ins

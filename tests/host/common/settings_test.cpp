@@ -56,6 +56,7 @@ using std::chrono::hours, std::chrono::minutes, std::chrono::seconds;
 const Accepted accepted[] = {
     {"PRANKS_HOST", "terminal", [](auto& s) { return s.host == host::HostKind::terminal; }},
     {"PRANKS_HOST", "headless", [](auto& s) { return s.host == host::HostKind::headless; }},
+    {"PRANKS_HOST", "window", [](auto& s) { return s.host == host::HostKind::window; }},
     {"PRANKS_HOST", "", [](auto& s) { return !s.host; }},
     {"PRANKS_SOUND", "on", [](auto& s) { return s.sound; }},
     {"PRANKS_SOUND", "off", [](auto& s) { return !s.sound; }},
@@ -95,9 +96,9 @@ struct Refused {
 };
 
 const Refused refused[] = {
-    {"PRANKS_HOST", "bogus", "terminal or headless"},
-    {"PRANKS_HOST", "Terminal", "terminal or headless"},
-    {"PRANKS_HOST", "headless ", "terminal or headless"},
+    {"PRANKS_HOST", "bogus", "terminal, headless or window"},
+    {"PRANKS_HOST", "Terminal", "terminal, headless or window"},
+    {"PRANKS_HOST", "headless ", "terminal, headless or window"},
     {"PRANKS_SOUND", "loud", "on or off"},
     {"PRANKS_SOUND", "1", "on or off"},
     {"PRANKS_SOUND", "OFF", "on or off"},

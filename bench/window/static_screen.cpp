@@ -1,0 +1,32 @@
+// A still text screen in the window host, as a measuring program: 80 x 25 cells of text, one of them
+// blinking, and the cursor showing, so that the window has a blink to draw and nothing else. Each key
+// changes one cell (for the key-to-frame time); Esc ends it.
+#include <cstdio>
+
+#include "host/common/font_file.h"
+#include "host/window/window_host.h"
+
+int main() {
+  std::string error;
+  const auto font = host::load_font_file("", error);
+  if (!font) {
+    std::fprintf(stderr, "window-static-screen: %s\n", error.c_str());
+    return 2;
+  }
+  host::WindowHost window("window-static-screen");
+  return window.run([&](pc::Machine& machine) {
+    machine.font = *font;
+    pc::TextScreen& screen = machine.screen;
+    for (int row = 0; row < pc::text_rows; ++row)
+      for (int column = 0; column < pc::text_columns; ++column)
+        screen.set_cell(column, row, {static_cast<std::uint8_t>('A' + (row + column) % 26), 0x1F});
+    screen.set_cell(40, 12, {'*', 0x9E});  // blinking yellow on blue
+    screen.cursor_column = 10;
+    screen.cursor_row = 5;
+    for (std::uint8_t typed = 0;; ++typed) {
+      machine.clock().wait_for_key();
+      if (machine.keyboard.pop()->character == 0x1B) return 0;
+      screen.set_cell(0, 0, {typed, static_cast<std::uint8_t>(0x10 | (typed % 15 + 1))});
+    }
+  });
+}
