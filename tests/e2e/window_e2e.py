@@ -20,6 +20,7 @@ Usage: window_e2e.py BUILD_DIR CASE. Exits 77 (skipped) when Xvfb, xwd, xdotool 
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -303,8 +304,10 @@ def main():
         elif case == "picshow-ega":
             run_compared(build, workdir, picshow + ["/EGA"], [], "picshow-ega")
         elif case == "sdpic-cga":
-            show = [os.path.join(build, "main", "sdpic-show"), "/CGA", one_plane_picture(build, workdir)]
-            run_compared(build, workdir, show, [], "sdpic-cga", title="sdpic")
+            picture = one_plane_picture(build, workdir)
+            show = [os.path.join(build, "main", "sdpic-show"), "/CGA", picture]
+            # The window names the program and the file it shows, as its messages do.
+            run_compared(build, workdir, show, [], "sdpic-cga", title=re.escape(f"sdpic: {picture}"))
         elif case == "close-keys":
             run_close_keys(build, workdir)
         elif case == "display-gone":
