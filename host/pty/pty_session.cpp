@@ -127,12 +127,16 @@ int PtySession::run() {
   std::optional<pc::Nanos> hung_up_at;
   for (;;) {
     run_ticks();
-    if (const std::optional<int> status = shell_.exit_status()) {
-      if (reader_) reader_->stop();
-      reader_running_ = false;
-      read_shell(last_output_bytes);  // what it wrote last is still in the pseudo-terminal
-      render(true);
-      return *status;
+    // SIGCHLD says when the shell may have ended; without its pipe every pass looks.
+    if (look_for_exit_ || child_pipe[0] < 0) {
+      look_for_exit_ = false;
+      if (const std::optional<int> status = shell_.exit_status()) {
+        if (reader_) reader_->stop();
+        reader_running_ = false;
+        read_shell(last_output_bytes);  // what it wrote last is still in the pseudo-terminal
+        render(true);
+        return *status;
+      }
     }
     if (hung_up_ && !hung_up_at) hung_up_at = now();
     // A shell that keeps running without its terminal is left to the hang-up of its pseudo-terminal.
@@ -154,7 +158,10 @@ int PtySession::run() {
     }};
     const OuterTerminal::Events events = terminal_.wait(wake, fds, typed_.size() < input_backlog_bytes);
     take(events);
-    if (fds[1].revents != 0) drain(child_pipe[0]);
+    if (fds[1].revents != 0) {
+      drain(child_pipe[0]);
+      look_for_exit_ = true;
+    }
     if (fds[0].revents & POLLOUT) write_shell();
     // A slice at a time: the reader stays ready while more waits, and the next pass renders first
     // where a frame is due and takes the user's keys.

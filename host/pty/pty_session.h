@@ -96,7 +96,8 @@ class PtySession final : public pc::Clock {
   bool dirty_ = true;           // the composite may differ from the last frame
   bool leaving_ = false;        // the shell has ended: its own cells are the last frame
   bool bell_ = false;
-  pc::Nanos echo_until_{};  // frames go out at once until then (see echo_window)
+  bool look_for_exit_ = true;  // SIGCHLD came since the shell's status was last asked
+  pc::Nanos echo_until_{};     // frames go out at once until then (see echo_window)
 };
 
 }  // namespace host

@@ -111,7 +111,8 @@ OuterTerminal::Events OuterTerminal::wait(pc::Nanos until, std::span<pollfd> ext
   // Bytes held as the start of an answer that did not come whole were the user's keys after all.
   if (const auto held = replies_.timeout(); held && now() >= last_input_ + *held)
     events.input += replies_.release();
-  handle_signals(events);
+  // A handler sets its flag before it writes the wake pipe, so a signal after this poll wakes the next.
+  if (signalled_) handle_signals(events);
   return events;
 }
 
@@ -120,6 +121,7 @@ int OuterTerminal::poll_with(short terminal_events, pc::Nanos until, std::span<p
   poll_fds_.insert(poll_fds_.end(), extra.begin(), extra.end());
   timespec timeout = timeout_from(until - now());
   const int ready = ppoll(poll_fds_.data(), poll_fds_.size(), &timeout, nullptr);
+  signalled_ = ready < 0 || (ready > 0 && poll_fds_[1].revents != 0);
   for (std::size_t i = 0; i < extra.size(); ++i) extra[i].revents = ready > 0 ? poll_fds_[i + 2].revents : 0;
   if (ready < 0) return errno == EINTR ? 0 : -1;  // EINTR: a signal, which the caller looks at next
   return ready > 0 ? poll_fds_[0].revents : 0;

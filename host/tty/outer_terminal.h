@@ -135,7 +135,8 @@ class OuterTerminal {
                         std::string& out);
   std::string farewell();
   // Polls the terminal for `terminal_events`, the guard's wake pipe and `extra` (whose revents it fills
-  // in) until `until`; the terminal's revents, or -1 where the poll itself failed.
+  // in) until `until`; the terminal's revents, or -1 where the poll itself failed. Sets signalled_ where
+  // a signal may have come (the wake pipe is readable, or the wait was cut short).
   int poll_with(short terminal_events, pc::Nanos until, std::span<pollfd> extra);
   pc::Nanos poll_until(pc::Nanos until) const;
   static timespec timeout_from(pc::Nanos wait);
@@ -155,6 +156,7 @@ class OuterTerminal {
   FontCellPainter font_cells_{{}, ColourDepth::indexed_16};
 
   std::vector<pollfd> poll_fds_;  // kept between waits, which come many times a second
+  bool signalled_ = false;        // the last poll saw the signal handlers' wake pipe (or EINTR)
   bool gone_ = false;
   bool asked_ = false;     // the start-up questions went out (once a run)
   bool answered_ = false;  // and their last answer came
