@@ -180,11 +180,17 @@ void PtySession::take(const OuterTerminal::Events& events) {
     echo_until_ = now() + echo_window;
   }
   // The shell decides: an interactive shell ends on SIGHUP and lets SIGTERM pass, as in any terminal.
-  if (events.end_signal != 0) shell_.signal(events.end_signal);
+  // It has its hang-up once: a second one (tmux sends three) while it hangs up its jobs can end it
+  // before it has.
+  if (events.end_signal != 0 && !(events.end_signal == SIGHUP && shell_had_hang_up_)) {
+    shell_.signal(events.end_signal);
+    if (events.end_signal == SIGHUP) shell_had_hang_up_ = true;
+  }
   if (events.hung_up && !hung_up_) {
     // The user's terminal went away: so does the shell's, as a terminal's end would tell it.
     hung_up_ = true;
-    shell_.signal(SIGHUP);
+    if (!shell_had_hang_up_) shell_.signal(SIGHUP);
+    shell_had_hang_up_ = true;
     shell_.signal(SIGCONT);  // a stopped job could not take the hang-up
   }
   if (events.redrawn) {

@@ -88,13 +88,14 @@ class PtySession final : public pc::Clock {
 
   std::optional<ShellOutputReader> reader_;  // from start() on
   bool reader_running_ = false;
-  std::string output_;          // what read_shell() took of the shell's output, its buffer kept
-  std::string typed_;           // the user's bytes, not yet written to the shell: they go first
-  std::string replies_;         // the terminal's answers to the shell's programs, not yet written
-  bool hung_up_ = false;        // the user's terminal is gone, and the shell had its hang-up
-  bool shell_hung_up_ = false;  // every process closed the pseudo-terminal's other side
-  bool dirty_ = true;           // the composite may differ from the last frame
-  bool leaving_ = false;        // the shell has ended: its own cells are the last frame
+  std::string output_;              // what read_shell() took of the shell's output, its buffer kept
+  std::string typed_;               // the user's bytes, not yet written to the shell: they go first
+  std::string replies_;             // the terminal's answers to the shell's programs, not yet written
+  bool hung_up_ = false;            // the user's terminal is gone
+  bool shell_had_hang_up_ = false;  // the shell was sent its SIGHUP
+  bool shell_hung_up_ = false;      // every process closed the pseudo-terminal's other side
+  bool dirty_ = true;               // the composite may differ from the last frame
+  bool leaving_ = false;            // the shell has ended: its own cells are the last frame
   bool bell_ = false;
   bool look_for_exit_ = true;  // SIGCHLD came since the shell's status was last asked
   pc::Nanos echo_until_{};     // frames go out at once until then (see echo_window)
