@@ -1,11 +1,8 @@
 #include "host/window/window_session.h"
 
-#include <poll.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/window/outside_endings.h"
 
