@@ -11,6 +11,7 @@
 #include "host/headless/headless_host.h"
 #include "host/pty/pty_host.h"
 #include "host/terminal/terminal_host.h"
+#include "host/window/shell_window_host.h"
 #include "host/window/window_host.h"
 #include "main/screen_out.h"
 
@@ -61,14 +62,8 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   }
 
   const host::HostKind kind = settings->host.value_or(default_host);
-  if (kind == host::HostKind::window && residence == Residence::resident) {
-    std::fprintf(stderr,
-                 "%s: PRANKS_HOST=window cannot run a resident program yet: it needs a shell to stay "
-                 "resident under; run it with PRANKS_HOST=terminal\n",
-                 program_name);
-    return 2;
-  }
   const bool resident_in_shell = kind == host::HostKind::terminal && residence == Residence::resident;
+  const bool resident_in_window = kind == host::HostKind::window && residence == Residence::resident;
 
   // What the sound and a program that has to stop at once have to say goes on stderr once the host has
   // put the terminal back: written while the terminal shows the program, it would land on its screen.
@@ -105,6 +100,9 @@ int launch(const char* program_name, const host::Program& entry, host::HostKind 
   } else if (kind == host::HostKind::terminal) {
     host::TerminalHost terminal{*settings, program_name};
     code = terminal.run(program);
+  } else if (resident_in_window) {
+    host::ShellWindowHost window{*settings, program_name};
+    code = window.run(program);
   } else if (kind == host::HostKind::window) {
     host::WindowHost window{program_name};
     code = window.run(program);

@@ -104,17 +104,42 @@ std::optional<Psf> parse_psf2(std::span<const unsigned char> b, std::string& err
   return psf;
 }
 
+std::optional<Psf> parse_psf(std::span<const unsigned char> b, std::string& error) {
+  if (b.size() >= 4 && b[0] == 0x36 && b[1] == 0x04) return parse_psf1(b, error);
+  if (b.size() >= 4 && b[0] == 0x72 && b[1] == 0xB5 && b[2] == 0x4A && b[3] == 0x86)
+    return parse_psf2(b, error);
+  error = "not a PSF font";
+  return std::nullopt;
+}
+
+// A box of the cell's size, for a character whose font has neither it nor a replacement.
+constexpr UnicodeGlyphs::Glyph hollow_box = {0x00, 0x00, 0x7E, 0x42, 0x42, 0x42, 0x42, 0x42,
+                                             0x42, 0x42, 0x42, 0x42, 0x7E, 0x00, 0x00, 0x00};
+
 }  // namespace
 
-std::optional<pc::Font> font_from_psf(std::span<const unsigned char> b, std::string& error) {
-  std::optional<Psf> psf;
-  if (b.size() >= 4 && b[0] == 0x36 && b[1] == 0x04) {
-    psf = parse_psf1(b, error);
-  } else if (b.size() >= 4 && b[0] == 0x72 && b[1] == 0xB5 && b[2] == 0x4A && b[3] == 0x86) {
-    psf = parse_psf2(b, error);
-  } else {
-    error = "not a PSF font";
+UnicodeGlyphs::Glyph UnicodeGlyphs::glyph(char32_t character) const {
+  for (const char32_t shown : {character, U'\uFFFD', U'?'})
+    if (const auto found = glyphs.find(shown); found != glyphs.end()) return found->second;
+  return hollow_box;
+}
+
+std::optional<UnicodeGlyphs> unicode_glyphs_from_psf(std::span<const unsigned char> b, std::string& error) {
+  const std::optional<Psf> psf = parse_psf(b, error);
+  if (!psf) return std::nullopt;
+  UnicodeGlyphs out;
+  out.glyphs.reserve(psf->glyph_of.size());
+  for (const auto& [character, index] : psf->glyph_of) {
+    UnicodeGlyphs::Glyph glyph{};
+    std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(psf->glyphs_offset + index * psf->bytes_per_glyph),
+                pc::glyph_height, glyph.begin());
+    out.glyphs.emplace(character, glyph);
   }
+  return out;
+}
+
+std::optional<pc::Font> font_from_psf(std::span<const unsigned char> b, std::string& error) {
+  const std::optional<Psf> psf = parse_psf(b, error);
   if (!psf) return std::nullopt;
 
   pc::Font font;
@@ -131,9 +156,12 @@ std::optional<pc::Font> font_from_psf(std::span<const unsigned char> b, std::str
   return font;
 }
 
-std::optional<pc::Font> load_font_file(const std::string& path_or_empty, std::string& error) {
+namespace {
+
+std::optional<std::vector<unsigned char>> read_font_bytes(const std::string& path_or_empty, std::string& path,
+                                                          std::string& error) {
   const bool is_default = path_or_empty.empty();
-  const std::string path = is_default ? default_font_file : path_or_empty;
+  path = is_default ? default_font_file : path_or_empty;
   // Non-blocking, and only a regular file is read: a FIFO put in the file's place after the settings
   // were checked would otherwise block the open until someone writes to it.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -166,9 +194,27 @@ std::optional<pc::Font> load_font_file(const std::string& path_or_empty, std::st
     error = "cannot read the font " + path;
     return std::nullopt;
   }
-  auto font = font_from_psf(bytes, error);
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<pc::Font> load_font_file(const std::string& path_or_empty, std::string& error) {
+  std::string path;
+  const auto bytes = read_font_bytes(path_or_empty, path, error);
+  if (!bytes) return std::nullopt;
+  auto font = font_from_psf(*bytes, error);
   if (!font) error = path + ": " + error;
   return font;
+}
+
+std::optional<UnicodeGlyphs> load_unicode_glyphs(const std::string& path_or_empty, std::string& error) {
+  std::string path;
+  const auto bytes = read_font_bytes(path_or_empty, path, error);
+  if (!bytes) return std::nullopt;
+  auto glyphs = unicode_glyphs_from_psf(*bytes, error);
+  if (!glyphs) error = path + ": " + error;
+  return glyphs;
 }
 
 }  // namespace host

@@ -20,6 +20,8 @@ class InputModes {
   // The sequences that switch every chosen mode off again, and on again after a suspend.
   std::string off_sequences() const;
   std::string on_sequences() const;
+  // DECCKM as chosen now: the cursor keys send SS3 instead of CSI.
+  bool application_cursor_keys() const { return chosen_[0]; }
 
  private:
   static constexpr std::array<int, 9> private_modes = {1, 1000, 1002, 1003, 1004, 1005, 1006, 1015, 2004};

@@ -38,9 +38,9 @@ std::string named_drivers() {
 
 WindowHost::WindowHost(std::string program_name) : program_name_(std::move(program_name)) {}
 
-int WindowHost::run(const Program& program) {
-  const auto no_display = [&](const std::string& why) {
-    std::fprintf(stderr, "%s: no display: %s\n", program_name_.c_str(), why.c_str());
+int run_with_video(const std::string& program_name, const VideoRun& run) {
+  const NoDisplay no_display = [&](const std::string& why) {
+    std::fprintf(stderr, "%s: no display: %s\n", program_name.c_str(), why.c_str());
     return 2;
   };
   if (const auto missing = missing_display()) return no_display(*missing);
@@ -60,23 +60,23 @@ int WindowHost::run(const Program& program) {
   const EndSignals signals(*sdl);
   if (sdl->init_sub_system(SDL_INIT_VIDEO) != 0)
     return no_display(std::string("SDL cannot open the display: ") + sdl->get_error());
-  int exit_code = 0;
-  {
-    WindowSession session(*sdl, signals.wake_fd());
-    pc::Machine machine(session);
-    machine.set_time_of_day_at_power_on(local_time_of_day());
-    if (const auto failure = session.open(machine, program_name_.c_str())) {
-      sdl->quit_sub_system(SDL_INIT_VIDEO);
-      return no_display(*failure);
-    }
-    try {
-      exit_code = program(machine);
-    } catch (const pc::PowerOff& off) {
-      exit_code = off.exit_code;
-    }
-  }
+  const int exit_code = run(*sdl, signals.wake_fd(), no_display);
   if (!display_lost()) sdl->quit_sub_system(SDL_INIT_VIDEO);
   return exit_code;
+}
+
+int WindowHost::run(const Program& program) {
+  return run_with_video(program_name_, [&](const SdlVideoLibrary& sdl, int wake_fd, const NoDisplay& refuse) {
+    WindowSession session(sdl, wake_fd);
+    pc::Machine machine(session);
+    machine.set_time_of_day_at_power_on(local_time_of_day());
+    if (const auto failure = session.open(machine, program_name_.c_str())) return refuse(*failure);
+    try {
+      return program(machine);
+    } catch (const pc::PowerOff& off) {
+      return off.exit_code;
+    }
+  });
 }
 
 }  // namespace host

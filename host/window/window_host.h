@@ -3,10 +3,12 @@
 // the desktop at first; F11 and Alt+Enter switch full screen; keys come in as BIOS keystrokes.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/common/host.h"
 #include "host/common/settings.h"
+#include "host/window/sdl_video_library.h"
 
 namespace host {
 
@@ -24,5 +26,13 @@ class WindowHost : public Host {
  private:
   std::string program_name_;
 };
+
+// Everything a window's run needs before its window opens: a display named in the environment, SDL2's
+// video started on it, the ending signals taken (their wake descriptor goes to `run`). Where one is
+// missing, one line "PROGRAM: no display: ..." and 2, before anything else happens. `refuse` says such a
+// line for a window that cannot open. SDL's video stops after `run`, unless the display went away.
+using NoDisplay = std::function<int(const std::string& why)>;
+using VideoRun = std::function<int(const SdlVideoLibrary& sdl, int wake_fd, const NoDisplay& refuse)>;
+int run_with_video(const std::string& program_name, const VideoRun& run);
 
 }  // namespace host

@@ -1,54 +1,20 @@
 #include "host/window/window_session.h"
 
-#include <poll.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/window/outside_endings.h"
 
 namespace host {
 
-namespace {
-
-// SDL waits in whole milliseconds; a wait rounds up, so it never returns before its deadline.
-int wait_ms(pc::Nanos from, pc::Nanos until) {
-  if (until <= from) return 0;
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - from).count();
-  return static_cast<int>(std::min<std::int64_t>(ms, 24 * 3600 * 1000));
-}
-
-// One pixel in the window surface's format, opaque.
-struct PixelFormat {
-  const SDL_PixelFormat* format;
-  std::uint32_t pixel(const std::uint8_t* rgb) const {
-    return (std::uint32_t{rgb[0]} >> format->Rloss) << format->Rshift |
-           (std::uint32_t{rgb[1]} >> format->Gloss) << format->Gshift |
-           (std::uint32_t{rgb[2]} >> format->Bloss) << format->Bshift | format->Amask;
-  }
-};
-
-void put_pixel(std::uint8_t* at, std::uint32_t value, int bytes) {
-  if (bytes == 4) {
-    std::memcpy(at, &value, 4);
-    return;
-  }
-  for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));  // little-endian
-}
-
-}  // namespace
-
 pc::PowerOff window_closed() {
   return pc::PowerOff(128 + SIGHUP);
 }
 
-WindowSession::WindowSession(const SdlVideoLibrary& sdl, int wake_fd) : sdl_(sdl), wake_fd_(wake_fd) {}
+WindowSession::WindowSession(const SdlVideoLibrary& sdl, int wake_fd) : sdl_(sdl), window_(sdl, wake_fd) {}
 
-WindowSession::~WindowSession() {
-  if (window_ != nullptr && !display_lost()) sdl_.destroy_window(window_);
-}
+WindowSession::~WindowSession() = default;
 
 pc::Nanos WindowSession::now() {
   return std::chrono::duration_cast<pc::Nanos>(std::chrono::steady_clock::now() - power_on_);
@@ -65,30 +31,7 @@ void WindowSession::wait_for_key() {
 std::optional<std::string> WindowSession::open(pc::Machine& machine, const char* title) {
   machine_ = &machine;
   draw_monitor(machine, blink_phase(now()), drawn_);
-  const Size shown = shown_size({drawn_.width, drawn_.height}, display_aspect(drawn_));
-  window_ =
-      sdl_.create_window(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shown.width, shown.height,
-                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_ == nullptr) return std::string("cannot open a window: ") + sdl_.get_error();
-  display_fd_ = watch_display(sdl_, window_);
-
-  const int display = std::max(sdl_.get_window_display_index(window_), 0);
-  SDL_Rect usable{};
-  if (sdl_.get_display_usable_bounds(display, &usable) == 0) {
-    // The frame stays 0 where the window manager has not told it yet.
-    int top = 0, left = 0, bottom = 0, right = 0;
-    sdl_.get_window_borders_size(window_, &top, &left, &bottom, &right);
-    const Size size = first_window_size(shown, {usable.w - left - right, usable.h - top - bottom});
-    sdl_.set_window_size(window_, size.width, size.height);
-    sdl_.set_window_position(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                             SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-  }
-  SDL_DisplayMode mode{};
-  if (sdl_.get_current_display_mode(display, &mode) == 0 && mode.refresh_rate > 0)
-    frame_interval_ = std::chrono::nanoseconds(1'000'000'000 / mode.refresh_rate);
-  sdl_.start_text_input();
-  sdl_.show_window(window_);
-  return std::nullopt;
+  return window_.open(drawn_, title);
 }
 
 void WindowSession::service(std::optional<pc::Nanos> deadline) {
@@ -113,30 +56,12 @@ void WindowSession::service(std::optional<pc::Nanos> deadline) {
       wake = t;
     } else {
       if (deadline) wake = *deadline;
-      if (frame_pending) wake = std::min(wake, next_frame_time_);
+      if (frame_pending) wake = std::min(wake, window_.next_frame_time());
       if (screen_blinks(*machine_)) wake = std::min(wake, next_blink_change(t));
       if (machine_->timer.user_tick()) wake = std::min(wake, machine_->timer.next_tick_time());
     }
-    sleep(wait_ms(t, wake));
+    window_.sleep(wait_ms(t, wake));
     polled = true;
-  }
-}
-
-void WindowSession::sleep(int ms) {
-  if (display_fd_ < 0) {
-    SDL_Event event{};
-    if (sdl_.wait_event_timeout(&event, ms) != 0) take(event);
-    return;
-  }
-  // SDL read everything the connection had when its events were polled just before: what comes now
-  // makes the descriptor readable. The window's own poll keeps SDL's wake-ups, which go through a second
-  // connection to the display, out of the way of a display that breaks.
-  pollfd fds[2] = {{display_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  ::poll(fds, 2, ms);  // a descriptor of -1 is left out
-  if (wake_fd_ >= 0 && (fds[1].revents & POLLIN) != 0) {
-    char bytes[16];
-    while (::read(wake_fd_, bytes, sizeof bytes) > 0) {
-    }
   }
 }
 
@@ -147,16 +72,14 @@ void WindowSession::take(const SDL_Event& event) {
     case end_signal_event:
       throw pc::PowerOff(128 + event.user.code);
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) throw window_closed();
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        present(0, shown_.height - 1, true);
+      window_.take_window_event(event.window);
       return;
     case SDL_KEYDOWN: {
       const KeyOutcome press =
           keys_.key_down(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod);
       for (const pc::Keystroke& key : press.keystrokes)
         machine_->keyboard.push(key);  // a full buffer drops it
-      if (press.command == WindowCommand::toggle_full_screen) toggle_full_screen();
+      if (press.command == WindowCommand::toggle_full_screen) window_.toggle_full_screen();
       return;
     }
     case SDL_TEXTINPUT:
@@ -171,83 +94,12 @@ bool WindowSession::render() {
   const pc::Nanos t = now();
   const BlinkPhase phase = blink_phase(t);
   if (!stale_ && (phase == shown_phase_ || !screen_blinks(*machine_))) return false;
-  if (t < next_frame_time_) return true;
+  if (!window_.frame_due(t)) return true;
   draw_monitor(*machine_, phase, drawn_);
   stale_ = false;
   shown_phase_ = phase;
-  if (drawn_ == shown_) return false;
-  const bool same_size = drawn_.width == shown_.width && drawn_.height == shown_.height;
-  std::swap(drawn_, shown_);
-  if (!same_size) {
-    present(0, shown_.height - 1, true);
-  } else {
-    // Only the rows that changed go to the window: a blinking cursor is two scan lines of one cell.
-    const std::size_t row_bytes = static_cast<std::size_t>(shown_.width) * 3;
-    int first = 0, last = shown_.height - 1;
-    const auto row_equal = [&](int row) {
-      const std::size_t at = static_cast<std::size_t>(row) * row_bytes;
-      return std::memcmp(shown_.rgb.data() + at, drawn_.rgb.data() + at, row_bytes) == 0;
-    };
-    while (first < last && row_equal(first)) ++first;
-    while (last > first && row_equal(last)) --last;
-    present(first, last, false);
-  }
-  next_frame_time_ = t + frame_interval_;
+  window_.show(drawn_, t);
   return false;
-}
-
-void WindowSession::present(int first_row, int last_row, bool whole_window) {
-  if (window_ == nullptr || shown_.width <= 0 || shown_.height <= 0) return;
-  SDL_Surface* surface = sdl_.get_window_surface(window_);
-  if (surface == nullptr) return;
-  const Size output{surface->w, surface->h};
-  const Rect place = picture_place(shown_size({shown_.width, shown_.height}, display_aspect(shown_)), output);
-  if (place.width <= 0) return;
-  const std::vector<int> columns = nearest_sources(place.width, shown_.width);
-  const std::vector<int> rows = nearest_sources(place.height, shown_.height);
-  const int bytes = surface->format->BytesPerPixel;
-  const PixelFormat format{surface->format};
-
-  if (SDL_MUSTLOCK(surface) && sdl_.lock_surface(surface) != 0) return;
-  auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
-  if (whole_window) {
-    // The bars: everything outside the picture is black.
-    for (int y = 0; y < output.height; ++y)
-      std::memset(pixels + static_cast<std::ptrdiff_t>(y) * surface->pitch, 0,
-                  static_cast<std::size_t>(output.width * bytes));
-    first_row = 0;
-    last_row = shown_.height - 1;
-  }
-  std::vector<std::uint32_t> source_row(static_cast<std::size_t>(shown_.width));
-  int converted = -1;
-  int first_y = -1, last_y = -1;
-  for (int y = 0; y < place.height; ++y) {
-    const int source = rows[static_cast<std::size_t>(y)];
-    if (source < first_row || source > last_row) continue;
-    if (first_y < 0) first_y = y;
-    last_y = y;
-    if (source != converted) {
-      const std::uint8_t* rgb = shown_.rgb.data() + static_cast<std::size_t>(source) * shown_.width * 3;
-      for (int x = 0; x < shown_.width; ++x)
-        source_row[static_cast<std::size_t>(x)] = format.pixel(rgb + 3 * x);
-      converted = source;
-    }
-    std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(place.y + y) * surface->pitch + place.x * bytes;
-    for (int x = 0; x < place.width; ++x, out += bytes)
-      put_pixel(out, source_row[static_cast<std::size_t>(columns[static_cast<std::size_t>(x)])], bytes);
-  }
-  if (SDL_MUSTLOCK(surface)) sdl_.unlock_surface(surface);
-  if (whole_window || first_y < 0) {
-    sdl_.update_window_surface(window_);
-    return;
-  }
-  const SDL_Rect changed{place.x, place.y + first_y, place.width, last_y - first_y + 1};
-  sdl_.update_window_surface_rects(window_, &changed, 1);
-}
-
-void WindowSession::toggle_full_screen() {
-  const bool full = (sdl_.get_window_flags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  sdl_.set_window_fullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 }  // namespace host

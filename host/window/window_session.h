@@ -10,8 +10,8 @@
 #include <string>
 
 #include "host/monitor/monitor.h"
+#include "host/window/monitor_window.h"
 #include "host/window/sdl_video_library.h"
-#include "host/window/window_geometry.h"
 #include "host/window/window_keys.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -36,25 +36,15 @@ class WindowSession final : public pc::Clock {
  private:
   void service(std::optional<pc::Nanos> deadline);
   void take(const SDL_Event& event);
-  // Sleeps until the display or the wake descriptor has something, or `ms` pass.
-  void sleep(int ms);
   // Draws the picture where it changed; whether a frame is still to come (the pace held it back).
   bool render();
-  // Puts rows first_row..last_row of the shown picture (all of them after a resize) into the window.
-  void present(int first_row, int last_row, bool whole_window);
-  void toggle_full_screen();
 
   const SdlVideoLibrary& sdl_;
-  int wake_fd_ = -1;
-  int display_fd_ = -1;  // the X connection; -1 where SDL's own wait serves
-  SDL_Window* window_ = nullptr;
+  MonitorWindow window_;
   pc::Machine* machine_ = nullptr;
   std::chrono::steady_clock::time_point power_on_ = std::chrono::steady_clock::now();
-  pc::Nanos frame_interval_ = std::chrono::nanoseconds(1'000'000'000 / 60);
-  pc::Nanos next_frame_time_{};
   KeyTranslator keys_;
-  MonitorPicture shown_;  // what the window shows
-  MonitorPicture drawn_;  // the picture drawn last, to compare with it
+  MonitorPicture drawn_;  // the picture drawn last, to compare with the one shown
   BlinkPhase shown_phase_;
   bool stale_ = true;  // the machine may have changed since the picture was drawn
   std::uint32_t ticks_seen_ = 0;

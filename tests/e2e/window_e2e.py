@@ -14,7 +14,9 @@ display-gone:  the X server ends under a running fakeide: it ends as a closed wi
 sigterm:       SIGTERM to a fakeide in the window: 128 + 15, through the host's way out.
 no-display:    without DISPLAY and WAYLAND_DISPLAY, or with a DISPLAY that is not there: one line naming
                what is missing, exit code 2.
-roaches:       PRANKS_HOST=window roaches says it cannot run there yet, exit code 2.
+roaches-shell: roaches with SHELL=/bin/sh: `echo hi$((1+1))` typed with xdotool shows hi2 in the
+               window, drawn from the console font's glyphs (read here from the PSF file itself);
+               `exit 3` ends roaches with 3.
 
 Usage: window_e2e.py BUILD_DIR CASE. Exits 77 (skipped) when Xvfb, xwd, xdotool or pngtopnm is missing.
 """
@@ -272,6 +274,98 @@ def run_sigterm(build, workdir):
         display.stop()
 
 
+def psf_glyphs(path):
+    """The 8 x 16 glyphs of a console font (PSF 1 or 2, gzip compressed or not) by Unicode character."""
+    import gzip
+    import struct
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:2] == b"\x1f\x8b":
+        data = gzip.decompress(data)
+    glyphs = {}
+    if data[:2] == b"\x36\x04":
+        count, size, start = (512 if data[2] & 1 else 256), data[3], 4
+        table = data[start + count * size:]
+        index, entries = 0, struct.unpack(f"<{len(table) // 2}H", table[:len(table) // 2 * 2])
+        sequence = False
+        for u in entries:
+            if u == 0xFFFF:
+                index, sequence = index + 1, False
+            elif u == 0xFFFE:
+                sequence = True
+            elif not sequence:
+                glyphs.setdefault(chr(u), data[start + index * size:start + index * size + 16])
+        return glyphs
+    start, _, count, size = struct.unpack("<4I", data[8:24])
+    table, index = data[start + count * size:], 0
+    for entry in table.split(b"\xff"):
+        if index >= count:
+            break
+        for character in entry.split(b"\xfe")[0].decode("utf-8", "replace"):
+            glyphs.setdefault(character, data[start + index * size:start + index * size + 16])
+        index += 1
+    return glyphs
+
+
+LIGHT_GREY = 0xAAAAAA  # the shell's default foreground on the PC's screen, over black
+
+
+def text_row_shows(shot, glyphs, text):
+    """Whether some cell row of the 80 x 25 screen in the window starts with `text` in light grey on
+    black: each window pixel is the picture pixel its centre falls in (as expected_window maps them)."""
+    pw, ph = 720, 400
+    shown_h = round(pw / ASPECT)
+    if shot.width * shown_h <= shot.height * pw:
+        place_w, place_h = shot.width, shot.width * shown_h // pw
+    else:
+        place_w, place_h = shot.height * pw // shown_h, shot.height
+    x0, y0 = (shot.width - place_w) // 2, (shot.height - place_h) // 2
+    for row in range(25):
+        same = True
+        for y in range(place_h):
+            sy = int((y + 0.5) * ph / place_h)
+            if sy // 16 != row:
+                continue
+            for x in range(place_w):
+                sx = int((x + 0.5) * pw / place_w)
+                column, dot = sx // 9, sx % 9
+                if column >= len(text):
+                    break
+                lit = dot < 8 and glyphs[text[column]][sy % 16] >> (7 - dot) & 1
+                if shot.pixels[(y0 + y) * shot.width + x0 + x] != (LIGHT_GREY if lit else 0):
+                    same = False
+                    break
+            if not same:
+                break
+        if same:
+            return True
+    return False
+
+
+def run_roaches_shell(build, workdir):
+    glyphs = psf_glyphs(os.environ.get("PRANKS_FONT") or "/usr/share/consolefonts/FullCyrSlav-VGA16.psf.gz")
+    display = Display()
+    display.env = dict(display.env, SHELL="/bin/sh", ENV="", PS1="$ ")
+    window = None
+    try:
+        # The default delay: no cockroach walks before the test is done.
+        window = Window(display, [os.path.join(build, "main", "roaches")], workdir)
+        subprocess.run(["xdotool", "type", "--window", window.id, "echo hi$((1+1))"], env=display.env, check=True)
+        window.keys("Return")
+        e2e.wait_for("hi2 in the window", lambda: (shot := window.shot()) is not None
+                     and text_row_shows(shot, glyphs, "hi2"))
+        subprocess.run(["xdotool", "type", "--window", window.id, "exit 3"], env=display.env, check=True)
+        # The window may be gone before the key's release reaches it.
+        subprocess.run(["xdotool", "key", "--window", window.id, "Return"], env=display.env,
+                       stderr=subprocess.DEVNULL)
+        code, _, err = window.end()
+        assert code == 3, f"exit code {code} after exit 3, want 3; stderr {err!r}"
+    finally:
+        if window is not None:
+            window.stop()
+        display.stop()
+
+
 def run_refused(command, env, want):
     done = subprocess.run(command, env=dict(env, LSAN_OPTIONS=LSAN_OPTIONS), stdin=subprocess.DEVNULL,
                           capture_output=True, text=True,
@@ -285,7 +379,7 @@ def run_refused(command, env, want):
 def main():
     build, case = sys.argv[1], sys.argv[2]
     tools = ("Xvfb", "xwd", "xdotool", "pngtopnm", "pnmtopng")
-    if case not in ("no-display", "roaches") and not all(shutil.which(tool) for tool in tools):
+    if case != "no-display" and not all(shutil.which(tool) for tool in tools):
         print("Xvfb, xwd, xdotool or netpbm is not installed: skipped")
         return e2e.SKIPPED
     fakeide = [os.path.join(build, "main", "fakeide")]
@@ -319,9 +413,8 @@ def main():
             run_refused(fakeide, dict(env, PRANKS_HOST="window"), "fakeide: no display: ")
             # A display named that is not there: SDL cannot open it.
             run_refused(fakeide, dict(env, PRANKS_HOST="window", DISPLAY=":9999"), "fakeide: no display: SDL cannot")
-        elif case == "roaches":
-            run_refused([os.path.join(build, "main", "roaches")], dict(os.environ, PRANKS_HOST="window"),
-                        "roaches: PRANKS_HOST=window cannot run a resident program")
+        elif case == "roaches-shell":
+            run_roaches_shell(build, workdir)
         else:
             raise SystemExit(f"unknown case {case}")
     return 0

@@ -37,7 +37,7 @@ ARROWS = {
     "host/terminal": ["host/tty", "host/common", "pc"],
     "host/audio": ["host/common", "pc"],
     "host/pty": ["host/tty", "host/common", "pc"],
-    "host/window": ["host/monitor", "host/audio", "host/common", "pc"],
+    "host/window": ["host/monitor", "host/pty", "host/tty", "host/audio", "host/common", "pc"],
     "main": [ANYTHING],
     "tests": [ANYTHING],
     "fuzz": [ANYTHING],

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/window/shell_window_host.h"
 #include "tests/host/window/wm_close.h"
 
 namespace host {
@@ -193,6 +194,31 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheRunAsAHangUp) {
   });
   EXPECT_EQ(code, 128 + SIGHUP);
   EXPECT_FALSE(returned);
+}
+
+// A resident program's shell in the window: closing the window hangs it up, and the shell's status for
+// that (killed by SIGHUP) is the run's; the close request waits in the queue until the shell runs.
+TEST_F(WindowHostTest, ClosingTheShellsWindowHangsUpTheShell) {
+  const char* shell_before = std::getenv("SHELL");
+  const std::optional<std::string> saved =
+      shell_before ? std::optional<std::string>(shell_before) : std::nullopt;
+  ::setenv("SHELL", "/bin/sh", 1);
+  ShellWindowHost host(Settings{}, "window-shell-close-test");
+  const int code = host.run([&](pc::Machine&) {
+    const std::string window = window_titled("window-shell-close-test");
+    return window.empty() || !testing_support::send_wm_delete_window(window) ? 1 : 0;
+  });
+  if (saved)
+    ::setenv("SHELL", saved->c_str(), 1);
+  else
+    ::unsetenv("SHELL");
+  EXPECT_EQ(code, 128 + SIGHUP);
+}
+
+// A program that does not stay resident gets no shell: its own exit code ends the run.
+TEST_F(WindowHostTest, AShellWindowsProgramThatFailsEndsTheRun) {
+  ShellWindowHost host(Settings{}, "window-shell-fail-test");
+  EXPECT_EQ(host.run([](pc::Machine&) { return 5; }), 5);
 }
 
 TEST_F(WindowHostTest, TheProgramsOwnEndIsItsExitCode) {
