@@ -165,7 +165,10 @@ ShellKeyOutcome ShellKeyTranslator::key_down(SDL_Scancode key, SDL_Keycode layou
 
 std::string ShellKeyTranslator::text_input(std::string_view utf8) {
   if (text_taken_) return {};
-  return (alt_prefix_ ? std::string{escape} : std::string{}) + std::string(utf8);
+  std::string bytes;
+  if (alt_prefix_) bytes += escape;
+  bytes += utf8;
+  return bytes;
 }
 
 }  // namespace host
