@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr picshow::tool::OptionSpec options[] = {
+constexpr picshow::tool::OptionRule options[] = {
     {"--colours", "-c", true},
     {"--no-scale", "", false},
     {"--size", "", true},

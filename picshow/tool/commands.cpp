@@ -73,7 +73,7 @@ std::string alternatives(std::span<const FormatName> names) {
 }  // namespace
 
 std::optional<ParsedArguments> parse_arguments(std::span<const std::string> arguments,
-                                               std::span<const OptionSpec> specs, Streams& streams,
+                                               std::span<const OptionRule> rules, Streams& streams,
                                                std::string_view command, int& exit_code) {
   ParsedArguments parsed;
   bool options_ended = false;
@@ -87,28 +87,28 @@ std::optional<ParsedArguments> parse_arguments(std::span<const std::string> argu
       parsed.files.push_back(argument);
       continue;
     }
-    const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& option) {
+    const auto rule = std::find_if(rules.begin(), rules.end(), [&](const OptionRule& option) {
       return argument == option.name || (!option.short_name.empty() && argument == option.short_name) ||
              joins_value(argument, option.name);
     });
-    if (spec == specs.end()) {
+    if (rule == rules.end()) {
       exit_code = usage_error(streams, command, "unknown option " + in_quotes(argument));
       return std::nullopt;
     }
-    const bool value_joined = joins_value(argument, spec->name);
-    if (!spec->takes_value) {
+    const bool value_joined = joins_value(argument, rule->name);
+    if (!rule->takes_value) {
       if (value_joined) {
-        exit_code = usage_error(streams, command, in_quotes(spec->name) + " takes no value");
+        exit_code = usage_error(streams, command, in_quotes(rule->name) + " takes no value");
         return std::nullopt;
       }
-      parsed.options.emplace_back(spec->name, std::string());
+      parsed.options.emplace_back(rule->name, std::string());
     } else if (value_joined) {
-      parsed.options.emplace_back(spec->name, argument.substr(spec->name.size() + 1));
+      parsed.options.emplace_back(rule->name, argument.substr(rule->name.size() + 1));
     } else if (i + 1 == arguments.size()) {
       exit_code = usage_error(streams, command, in_quotes(argument) + " needs a value");
       return std::nullopt;
     } else {
-      parsed.options.emplace_back(spec->name, arguments[++i]);
+      parsed.options.emplace_back(rule->name, arguments[++i]);
     }
   }
   return parsed;

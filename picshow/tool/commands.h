@@ -27,20 +27,20 @@ int complain(Streams& streams, const std::filesystem::path& file, const std::str
 int usage_error(Streams& streams, std::string_view command, const std::string& what);
 
 // A command's options: "--name=value" or "--name value", or the short name and its value.
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;  // with its dashes
   std::string_view short_name;
   bool takes_value;
 };
 
 struct ParsedArguments {
-  std::vector<std::pair<std::string_view, std::string>> options;  // name (as in its OptionSpec) and value
+  std::vector<std::pair<std::string_view, std::string>> options;  // name (as in its OptionRule) and value
   std::vector<std::string> files;                                 // "-" and all after "--" among them
 };
 
 // nullopt after a usage error, whose exit code goes to `exit_code`.
 std::optional<ParsedArguments> parse_arguments(std::span<const std::string> arguments,
-                                               std::span<const OptionSpec> specs, Streams& streams,
+                                               std::span<const OptionRule> rules, Streams& streams,
                                                std::string_view command, int& exit_code);
 
 // The longest side that a picture's 16-bit width and height hold.

@@ -34,7 +34,7 @@ constexpr FormatName program_extensions[] = {
 constexpr FormatName program_format_values[] = {{"exe", OutputFormat::executable}};
 constexpr OutputFormats program_formats{"make", program_extensions, program_format_values};
 
-constexpr OptionSpec make_options[] = {
+constexpr OptionRule make_options[] = {
     {"--colours", "-c", true},
     {"--size", "", true},
     {"--no-scale", "", false},

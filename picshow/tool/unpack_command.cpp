@@ -22,7 +22,7 @@ constexpr FormatName image_format_values[] = {
 };
 constexpr OutputFormats image_formats{"unpack", image_extensions, image_format_values};
 
-constexpr OptionSpec unpack_options[] = {{"--format", "", true}};
+constexpr OptionRule unpack_options[] = {{"--format", "", true}};
 
 // A binary PPM (P6): netpbm's plain form, for the tools that read it and for speed. Written a piece at a
 // time, so that a large picture needs no second copy of itself in memory.
