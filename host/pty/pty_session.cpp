@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "host/common/due_ticks.h"
 #include "host/tty/colours.h"
 
 namespace host {
@@ -220,15 +221,7 @@ void PtySession::finish() {
 }
 
 void PtySession::run_ticks() {
-  if (!machine_->timer.user_tick() || machine_->timer.next_tick_time() > now()) {
-    machine_->timer.run_until(now());
-    return;
-  }
-  // A tick that changed neither the screen nor the font (a routine that still waits) draws nothing.
-  const auto before = machine_->screen.memory;
-  const auto patterns = machine_->font.patterns;
-  machine_->timer.run_until(now());
-  if (machine_->screen.memory != before || machine_->font.patterns != patterns) dirty_ = true;
+  if (run_due_ticks(*machine_, now())) dirty_ = true;
 }
 
 void PtySession::write_shell() {
