@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 
+#include "host/common/due_ticks.h"
 #include "host/window/outside_endings.h"
 #include "host/window/shell_picture.h"
 #include "host/window/window_session.h"
@@ -84,14 +85,16 @@ int ShellWindowSession::run(ShellScreen& screen, ShellProcess& shell) {
       if (frame_pending) wake = std::min(wake, window_.next_frame_time());
       if (blinks()) wake = std::min(wake, next_blink_change(at));
       if (machine_->timer.user_tick()) wake = std::min(wake, machine_->timer.next_tick_time());
+      const bool take_output = typed_.size() < unread_input_bytes;
       std::array<pollfd, 2> fds{{
           {shell_hung_up_ ? -1 : shell.master_fd(),
-           static_cast<short>(POLLIN | (typed_.empty() ? 0 : POLLOUT)), 0},
+           static_cast<short>((take_output ? POLLIN : 0) | (typed_.empty() ? 0 : POLLOUT)), 0},
           {end_fd_, POLLIN, 0},
       }};
       window_.sleep(wait_ms(at, wake), fds);
       if (fds[0].revents & POLLOUT) write_shell();
-      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read_shell(output_bytes_per_pass);
+      if (take_output && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+        read_shell(output_bytes_per_pass);
     }
   } catch (const pc::PowerOff& off) {
     if (off.exit_code != 128 + SIGHUP) throw;
@@ -154,15 +157,7 @@ void ShellWindowSession::take(const SDL_Event& event) {
 }
 
 void ShellWindowSession::run_ticks() {
-  if (!machine_->timer.user_tick() || machine_->timer.next_tick_time() > now()) {
-    machine_->timer.run_until(now());
-    return;
-  }
-  // A tick that changed neither the screen nor the font (a routine that still waits) draws nothing.
-  const auto before = machine_->screen.memory;
-  const auto patterns = machine_->font.patterns;
-  machine_->timer.run_until(now());
-  if (machine_->screen.memory != before || machine_->font.patterns != patterns) stale_ = true;
+  if (run_due_ticks(*machine_, now())) stale_ = true;
 }
 
 void ShellWindowSession::write_shell() {

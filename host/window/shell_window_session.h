@@ -29,6 +29,9 @@ class ShellWindowSession final : public pc::Clock {
   // What one pass of the loop parses of the shell's output, at most, so that keys and frames keep
   // their pace under a flood.
   static constexpr std::size_t output_bytes_per_pass = 1 << 15;
+  // What the shell has not yet read of the user's keys and the terminal's answers, at most, before its
+  // output waits: a program that asks without reading cannot grow it for ever.
+  static constexpr std::size_t unread_input_bytes = 1 << 16;
   // How long a shell may take to end after its hang-up, before the run ends anyway.
   static constexpr std::chrono::seconds hang_up_grace{2};
   static constexpr std::string_view key_wait_refusal =
