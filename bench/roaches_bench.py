@@ -95,6 +95,16 @@ def drain_until_exit(pid, fd):
     return os.waitpid(pid, 0)[1]
 
 
+def hang_up(pid, fd):
+    """Ends a run as a closed terminal would, whatever its shell still does, and waits for its end."""
+    try:
+        os.kill(pid, signal.SIGHUP)
+    except ProcessLookupError:
+        pass
+    drain_until_exit(pid, fd)
+    os.close(fd)
+
+
 def read_for(fd, seconds):
     end = time.monotonic() + seconds
     out = b""
@@ -270,12 +280,7 @@ def interrupt(roaches, workdir):
             times.append(settle_after_interrupt(fd))
             os.write(fd, b"exit\n")
             read_for(fd, 0.5)
-            try:
-                os.kill(pid, signal.SIGHUP)
-            except ProcessLookupError:
-                pass
-            drain_until_exit(pid, fd)
-            os.close(fd)
+            hang_up(pid, fd)
         print(f"  {name:9s} " + "  ".join(f"{t * 1000:6.0f} ms" for t in times))
 
 
@@ -330,12 +335,7 @@ def echo(roaches, workdir):
             read_for(fd, 0.2)
             os.write(fd, b"kill %1; exit\n")
             read_for(fd, 0.5)
-            try:
-                os.kill(pid, signal.SIGHUP)
-            except ProcessLookupError:
-                pass
-            drain_until_exit(pid, fd)
-            os.close(fd)
+            hang_up(pid, fd)
             print(f"  {flood:9s} {name:9s} median {statistics.median(times) * 1000:6.1f} ms  "
                   f"worst {max(times) * 1000:6.1f} ms")
 
