@@ -113,7 +113,7 @@ struct ShellScreenCallbacks {
     return 1;
   }
   static void output(const char* bytes, std::size_t length, void* user) {
-    screen(user).replies_.append(bytes, length);
+    screen(user).answers_->append(bytes, length);
   }
 };
 
@@ -170,8 +170,50 @@ ShellScreen::~ShellScreen() {
 }
 
 void ShellScreen::feed(std::string_view bytes) {
-  guard_.feed(bytes,
-              [this](std::string_view piece) { vterm_input_write(vterm_, piece.data(), piece.size()); });
+  guard_.feed(bytes, [this](std::string_view piece, VtGuard::Piece kind) {
+    if (kind == VtGuard::Piece::plain_lines) piece = skip_scrolled_away(piece);
+    vterm_input_write(vterm_, piece.data(), piece.size());
+  });
+}
+
+std::string_view ShellScreen::skip_scrolled_away(std::string_view lines) {
+  // Lines that scroll away unseen need no parsing, as a terminal's jump scroll draws none of them.
+  // The run is cut after a CR LF with at least a screen's line feeds on either side. Before the cut
+  // they bring the cursor to the bottom row (of a scroll region that is the whole screen, and so holds
+  // the cursor) and scroll a fresh row in; after it they scroll every row away again. All that the
+  // lines before the cut leave behind is then the cursor at column 0 of the bottom row, with no wrap
+  // pending and nothing to combine with: what a CR and a screen's line feeds leave too.
+  // On a single column a wrap stays pending after a CR, which does not move the cursor.
+  if (columns_ < 2) return lines;
+  const auto rows = static_cast<std::size_t>(rows_);
+  std::size_t after = 0;
+  std::size_t at = lines.size();
+  while (at > 0 && after < rows)
+    if (lines[--at] == '\n') ++after;
+  std::size_t cut = std::string_view::npos;
+  while (cut == std::string_view::npos && at > 1) {
+    --at;
+    if (lines[at] == '\n' && lines[at - 1] == '\r') cut = at + 1;
+  }
+  if (cut == std::string_view::npos ||
+      static_cast<std::size_t>(std::count(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(cut),
+                                          '\n')) < rows ||
+      !scroll_region_is_screen())
+    return lines;
+  if (scroll_away_.size() != rows + 1) scroll_away_ = '\r' + std::string(rows, '\n');
+  vterm_input_write(vterm_, scroll_away_.data(), scroll_away_.size());
+  return lines.substr(cut);
+}
+
+bool ShellScreen::scroll_region_is_screen() {
+  // libvterm says its margins only as a DECRQSS answer, and answers at once.
+  std::string answers;
+  answers_ = &answers;
+  constexpr std::string_view ask = "\x1bP$qr\x1b\\\x1bP$qs\x1b\\";
+  vterm_input_write(vterm_, ask.data(), ask.size());
+  answers_ = &replies_;
+  return answers.find("1$r1;" + std::to_string(rows_) + 'r') != std::string::npos &&
+         answers.find("1$r1;" + std::to_string(columns_) + 's') != std::string::npos;
 }
 
 ShellScreen::Buffer ShellScreen::blank_buffer(int columns, int rows) const {

@@ -97,6 +97,11 @@ class ShellScreen {
     changes_[at / 64] |= std::uint64_t{1} << (at % 64);
     changed_any_ = true;
   }
+  // What of a run of plain lines is left to parse when the screen jumps over the lines that scroll
+  // away unseen in it.
+  std::string_view skip_scrolled_away(std::string_view lines);
+  // Whether the scroll region is the whole screen, left and right margins too.
+  bool scroll_region_is_screen();
   FrameCell frame_cell(int column, int row) const;
   void add_damage(int start_row, int end_row, int start_column, int end_column);
   void put_glyph(const std::uint32_t* characters, int width, bool protected_cell, int column, int row);
@@ -131,6 +136,8 @@ class ShellScreen {
   };
   Damage damage_{};
   std::string replies_;
+  std::string* answers_ = &replies_;  // where libvterm's output goes
+  std::string scroll_away_;           // CR and a screen's line feeds
   int bells_ = 0;
   bool cursor_visible_ = true;
 };

@@ -71,12 +71,27 @@ void VtGuard::feed(std::string_view bytes, Sink emit) {
   std::size_t at = 0;
   while (at < size) {
     if (state_ == State::ground) {
-      // Printable ASCII, nearly all of a flood, needs no look.
+      // Printable ASCII and the ends of lines, nearly all of a flood, need no look.
       const std::size_t run_start = at;
-      while (at < size && static_cast<unsigned char>(bytes[at]) >= 0x20 &&
-             static_cast<unsigned char>(bytes[at]) < del)
-        ++at;
-      if (at > run_start) last_graphic_ = static_cast<unsigned char>(bytes[at - 1]);
+      std::size_t line_feeds = 0;
+      for (; at < size; ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte >= 0x20 && byte < del) continue;
+        if (byte == '\n') {
+          ++line_feeds;
+        } else if (byte != '\r') {
+          break;
+        }
+      }
+      if (at > run_start) {
+        const auto last = static_cast<unsigned char>(bytes[at - 1]);
+        last_graphic_ = last >= 0x20 ? last : 0;
+      }
+      if (line_feeds > 2 * static_cast<std::size_t>(rows_)) {
+        flush(run_start);
+        emit_(bytes.substr(run_start, at - run_start), Piece::plain_lines);
+        span_begin_ = at;
+      }
       if (at == size) break;
     }
     step(static_cast<unsigned char>(bytes[at]), at);

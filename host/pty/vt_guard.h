@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace host {
 
@@ -47,20 +48,30 @@ class VtGuard {
   // The screen's new size; after it shrinks, a restored cursor is clamped.
   void set_size(int columns, int rows);
 
-  // Passes `bytes` on to `emit(std::string_view)` in order: untouched spans of the input and the
-  // rewritten sequences between them. The start of a sequence that the feed cuts is kept for the next.
+  // What a piece passed on is. Plain lines are a run of the feed in the ground state that holds only
+  // printable ASCII, CR and LF, with more line feeds than twice the screen's rows: a screen may let what
+  // scrolls away unseen in it go unparsed.
+  enum class Piece : bool { as_is, plain_lines };
+
+  // Passes `bytes` on to `emit(std::string_view, Piece)` (or `emit(std::string_view)`) in order:
+  // untouched spans of the input and the rewritten sequences between them. The start of a sequence
+  // that the feed cuts is kept for the next.
   template <typename Emit>
   void feed(std::string_view bytes, Emit&& emit) {
-    feed(bytes,
-         Sink{&emit, [](void* target, std::string_view piece) { (*static_cast<Emit*>(target))(piece); }});
+    feed(bytes, Sink{&emit, [](void* target, std::string_view piece, Piece kind) {
+                       if constexpr (std::is_invocable_v<Emit&, std::string_view, Piece>)
+                         (*static_cast<Emit*>(target))(piece, kind);
+                       else
+                         (*static_cast<Emit*>(target))(piece);
+                     }});
   }
 
  private:
   struct Sink {
     void* target;
-    void (*call)(void*, std::string_view);
-    void operator()(std::string_view piece) const {
-      if (!piece.empty()) call(target, piece);
+    void (*call)(void*, std::string_view, Piece);
+    void operator()(std::string_view piece, Piece kind = Piece::as_is) const {
+      if (!piece.empty()) call(target, piece, kind);
     }
   };
   enum class State : std::uint8_t {

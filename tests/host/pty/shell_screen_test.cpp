@@ -175,7 +175,67 @@ TEST_P(ShellScreenSize, FollowsLibvtermsScreenOnRandomOutput) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ShellScreenSize, testing::Values(Size{80, 25}, Size{120, 40}, Size{40, 12}));
+INSTANTIATE_TEST_SUITE_P(Sizes, ShellScreenSize,
+                         testing::Values(Size{80, 25}, Size{120, 40}, Size{40, 12}, Size{4, 3}, Size{3, 2}));
+
+std::u32string row_text(const host::ShellScreen& screen, int row) {
+  std::u32string text;
+  for (int column = 0; column < screen.columns(); ++column)
+    text += screen.cell(column, row).text[0] == 0 ? U' ' : screen.cell(column, row).text[0];
+  return text;
+}
+
+// A flood's lines: printable ASCII, CR and LF only, of lengths about the screen's width (wrapping,
+// filling a row, empty), mostly ended by CR LF, and more of them than two screens.
+std::string plain_lines(std::mt19937& random, int columns, int rows) {
+  const char* const endings[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\n\r", "\r\r\n"};
+  const int lengths[] = {0, 1, columns - 1, columns, columns + 1, 2 * columns};
+  std::string lines;
+  for (int n = 2 * rows + 1 + static_cast<int>(random() % static_cast<unsigned>(3 * rows)); n > 0; --n) {
+    const int length = random() % 2 == 0 ? lengths[random() % std::size(lengths)]
+                                         : static_cast<int>(random() % static_cast<unsigned>(3 * columns));
+    for (int i = 0; i < length; ++i) lines += static_cast<char>(0x20 + random() % 95);
+    lines += endings[random() % std::size(endings)];
+  }
+  return lines;
+}
+
+TEST_P(ShellScreenSize, PlainLinesThatScrollAwayLeaveTheScreenAsParsingEachByteWould) {
+  // The lines come whole in one feed, where the shell's screen may jump over those that scroll away,
+  // between output that sets scroll regions, margins, modes, colours and the other screen, and that
+  // ends in a combining character or a repeat; libvterm's screen layer parses every byte of what the
+  // guard makes of them byte by byte.
+  const auto [columns, rows] = GetParam();
+  std::mt19937 random(1991);
+  for (int run = 0; run < 12; ++run) {
+    std::string error;
+    const auto screen = host::ShellScreen::create(columns, rows, error);
+    ASSERT_NE(screen, nullptr) << error;
+    ReferenceTerminal reference(columns, rows, true);
+    host::VtGuard guard(columns, rows);
+    for (int step = 0; step < 60; ++step) {
+      const std::string output = random_output(random) + plain_lines(random, columns, rows) +
+                                 (random() % 2 == 0 ? "\xcc\x81x" : "\x1b[3b");
+      screen->feed(output);
+      screen->settle();
+      for (const char byte : output)
+        guard.feed(std::string_view(&byte, 1), [&](std::string_view piece) { reference.feed(piece); });
+      ASSERT_NO_FATAL_FAILURE(expect_same(*screen, reference)) << "run " << run << " step " << step;
+    }
+  }
+}
+
+TEST(ShellScreen, JumpingOverLinesAnswersNothingAndKeepsTheAnswersAskedFor) {
+  std::string error;
+  const auto screen = host::ShellScreen::create(80, 25, error);
+  ASSERT_NE(screen, nullptr) << error;
+  std::string lines;
+  for (int line = 0; line < 100; ++line) lines += "line " + std::to_string(line) + "\r\n";
+  screen->feed("\x1b[6n" + lines + "\x1b[6n" + lines);
+  EXPECT_EQ(screen->take_replies(), "\x1b[1;1R\x1b[25;1R");
+  screen->settle();
+  EXPECT_EQ(row_text(*screen, 23).substr(0, 7), U"line 99");
+}
 
 TEST(ShellScreen, FollowsLibvtermsScreenAcrossResizes) {
   // Each size from each other one: wider and narrower, taller and shorter, on either screen, with the
@@ -211,13 +271,6 @@ TEST(ShellScreen, FollowsLibvtermsScreenAcrossResizes) {
       ASSERT_NO_FATAL_FAILURE(expect_same(*screen, reference)) << "run " << run << " step " << step;
     }
   }
-}
-
-std::u32string row_text(const host::ShellScreen& screen, int row) {
-  std::u32string text;
-  for (int column = 0; column < screen.columns(); ++column)
-    text += screen.cell(column, row).text[0] == 0 ? U' ' : screen.cell(column, row).text[0];
-  return text;
 }
 
 TEST(ShellScreen, ALineOfAWideScreenStaysOneLine) {

@@ -171,6 +171,38 @@ TEST(VtGuard, RepeatsAtMostTheScreenItIsGiven) {
   EXPECT_EQ(guarded(guard, {"\xC3\xA9\x1b[31b"}), repeat("\xC3\xA9", 11));
 }
 
+TEST(VtGuard, MarksRunsOfPlainLinesLongerThanTwoScreens) {
+  // Marked: printable ASCII, CR and LF with more line feeds than twice the rows, in the ground state,
+  // apart from what stands around them. Not marked: as many line feeds or fewer, a run that a tab or a
+  // UTF-8 character breaks, and text inside a sequence's string.
+  const std::string lines = repeat("ab\r\n", 7);
+  const std::string fewer = repeat("ab\r\n", 6);
+  struct Case {
+    std::string in;
+    std::vector<std::string> marked;
+  };
+  const Case cases[] = {
+      {"\x1b[31m" + lines + "\x1b[m", {lines}},
+      {"x" + lines, {"x" + lines}},
+      {fewer, {}},
+      {fewer + "\t" + fewer, {}},
+      {fewer + "\xC3\xA9" + fewer, {}},
+      {"\x1b]0;" + lines + "\x07", {}},
+      {lines + "\x1b[K" + lines, {lines, lines}},
+  };
+  for (const Case& c : cases) {
+    host::VtGuard guard(10, 3);
+    std::string out;
+    std::vector<std::string> marked;
+    guard.feed(c.in, [&](std::string_view piece, host::VtGuard::Piece kind) {
+      out += piece;
+      if (kind == host::VtGuard::Piece::plain_lines) marked.emplace_back(piece);
+    });
+    EXPECT_EQ(out, c.in);
+    EXPECT_EQ(marked, c.marked) << testing::PrintToString(c.in);
+  }
+}
+
 // The hostile outputs through the shell's screen: libvterm must live, its cursor stay on the screen,
 // and what follows must show where it belongs.
 class HostileOutput : public testing::Test {
