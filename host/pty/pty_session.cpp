@@ -221,7 +221,13 @@ void PtySession::finish() {
 }
 
 void PtySession::run_ticks() {
+  // The routine reads the screen memory that the shell's output left.
+  if (tick_due(*machine_, now())) mirror_shell_cells();
   if (run_due_ticks(*machine_, now())) dirty_ = true;
+}
+
+void PtySession::mirror_shell_cells() {
+  if (std::exchange(shell_cells_stale_, false)) mirror_.update(screen_, machine_->screen);
 }
 
 void PtySession::write_shell() {
@@ -272,7 +278,7 @@ void PtySession::read_shell(std::size_t most) {
 
 void PtySession::take_shell_screen() {
   pc::TextScreen& memory = machine_->screen;
-  mirror_.update(screen_, memory);
+  shell_cells_stale_ = true;
   // The BIOS cursor follows the shell's, as a foreground program's output moves it; beyond the text
   // screen it stands below it, where a PC hides it.
   const bool inside = screen_.cursor_column() < pc::text_columns && screen_.cursor_row() < pc::text_rows;
@@ -293,6 +299,8 @@ void PtySession::pass_input_modes() {
 
 void PtySession::render(bool at_once) {
   if (!dirty_ || !terminal_.taken()) return;
+  if (!at_once && !terminal_.too_small() && !terminal_.frame_due()) return;
+  mirror_shell_cells();
   const pc::TextScreen& memory = machine_->screen;
   ScreenMirror::RoutineCells routine;
   Frame frame = leaving_ ? mirror_.shell_frame() : mirror_.compose(memory, machine_->font, &routine);

@@ -73,6 +73,10 @@ class PtySession final : public pc::Clock {
   void write_shell();
   void read_shell(std::size_t most);
   void take_shell_screen();
+  // Brings the cells in screen memory and the mirror up to the shell's screen. Only a tick's routine
+  // and a frame look at them: output between those is taken in one go, and what a cell held before
+  // is what the routine last could see there.
+  void mirror_shell_cells();
   void pass_input_modes();
   // The shell's screen and pseudo-terminal take the user's terminal's size.
   void follow_size();
@@ -83,6 +87,7 @@ class PtySession final : public pc::Clock {
   ShellScreen& screen_;
   ShellProcess& shell_;
   ScreenMirror mirror_;
+  bool shell_cells_stale_ = false;  // the shell's screen changed since mirror_shell_cells()
   InputModes input_modes_;
   pc::Machine* machine_ = nullptr;
 

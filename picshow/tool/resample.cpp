@@ -20,25 +20,33 @@ double linear_from_srgb(double value) {
   return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
 }
 
-// Each 8-bit component in linear light.
-const std::array<float, 256> linear_of = [] {
-  std::array<float, 256> table{};
-  for (std::size_t level = 0; level < table.size(); ++level)
-    table[level] = static_cast<float>(linear_from_srgb(static_cast<double>(level) / 255));
+// Each 8-bit component in linear light. Made on first use, as only a resize needs it: every other
+// command starts without it.
+const std::array<float, 256>& linear_of() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> levels{};
+    for (std::size_t level = 0; level < levels.size(); ++level)
+      levels[level] = static_cast<float>(linear_from_srgb(static_cast<double>(level) / 255));
+    return levels;
+  }();
   return table;
-}();
+}
 
 // Where each 8-bit level begins in linear light: half way, in sRGB, from the level below.
-const std::array<float, 256> level_starts = [] {
-  std::array<float, 256> table{};
-  for (std::size_t level = 1; level < table.size(); ++level)
-    table[level] = static_cast<float>(linear_from_srgb((static_cast<double>(level) - 0.5) / 255));
+const std::array<float, 256>& level_starts() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> starts{};
+    for (std::size_t level = 1; level < starts.size(); ++level)
+      starts[level] = static_cast<float>(linear_from_srgb((static_cast<double>(level) - 0.5) / 255));
+    return starts;
+  }();
   return table;
-}();
+}
 
 std::uint8_t srgb_level(float linear) {
-  const auto found = std::upper_bound(level_starts.begin() + 1, level_starts.end(), linear);
-  return static_cast<std::uint8_t>(found - level_starts.begin() - 1);
+  const std::array<float, 256>& starts = level_starts();
+  const auto found = std::upper_bound(starts.begin() + 1, starts.end(), linear);
+  return static_cast<std::uint8_t>(found - starts.begin() - 1);
 }
 
 double sinc(double x) {
@@ -105,9 +113,10 @@ class RowsAcross {
     held_[slot] = source_y;
     // Each source pixel once into linear light, alpha multiplied in, before the filter weighs it.
     const std::uint8_t* source = image_.pixels.data() + source_y * image_.width * channels;
+    const std::array<float, 256>& linear = linear_of();
     for (std::size_t at = 0; at < source_row_.size(); at += channels) {
       const float alpha = static_cast<float>(source[at + 3]) / 255;
-      for (std::size_t c = 0; c < 3; ++c) source_row_[at + c] = alpha * linear_of[source[at + c]];
+      for (std::size_t c = 0; c < 3; ++c) source_row_[at + c] = alpha * linear[source[at + c]];
       source_row_[at + 3] = alpha;
     }
     for (std::size_t x = 0; x < width_; ++x) {
