@@ -303,23 +303,29 @@ void PtySession::render(bool at_once) {
   mirror_shell_cells();
   const pc::TextScreen& memory = machine_->screen;
   ScreenMirror::RoutineCells routine;
-  Frame frame = leaving_ ? mirror_.shell_frame() : mirror_.compose(memory, machine_->font, &routine);
+  if (leaving_)
+    composite_ = mirror_.shell_frame();
+  else
+    mirror_.compose_into(composite_, memory, machine_->font, &routine);
+  Frame& frame = composite_;
   frame.cursor_visible = screen_.cursor_visible();
   frame.cursor_column = screen_.cursor_column();
   frame.cursor_row = screen_.cursor_row();
   // Only inside the shell's screen (and so the terminal's), where compose marks them: a cockroach
   // beyond it is not shown.
-  CellBackdrops backdrops;
   if (!leaving_) {
-    backdrops.fill({.program_drawn = false, .background = std::nullopt});
+    // Kept from frame to frame: only the cells the routine drew now or last time change.
     for (std::size_t i = 0; i < routine.size(); ++i) {
-      if (!routine.test(i)) continue;
-      const int column = static_cast<int>(i) % pc::text_columns;
-      const int row = static_cast<int>(i) / pc::text_columns;
-      backdrops[i] = {.program_drawn = true, .background = shown_background(frame.at(column, row).style)};
+      if (routine.test(i)) {
+        const int column = static_cast<int>(i) % pc::text_columns;
+        const int row = static_cast<int>(i) / pc::text_columns;
+        backdrops_[i] = {.program_drawn = true, .background = shown_background(frame.at(column, row).style)};
+      } else if (backdrops_[i].program_drawn) {
+        backdrops_[i] = {.program_drawn = false, .background = std::nullopt};
+      }
     }
   }
-  if (terminal_.present(frame, leaving_ ? nullptr : &memory, &machine_->font, &backdrops, at_once, bell_)) {
+  if (terminal_.present(frame, leaving_ ? nullptr : &memory, &machine_->font, &backdrops_, at_once, bell_)) {
     dirty_ = false;
     bell_ = false;
   }

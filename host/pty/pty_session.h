@@ -87,6 +87,13 @@ class PtySession final : public pc::Clock {
   ShellScreen& screen_;
   ShellProcess& shell_;
   ScreenMirror mirror_;
+  Frame composite_;  // the last frame made: the shell's cells and the routine's
+  // Where on the text screen the routine's cells show in composite_, with their backgrounds.
+  CellBackdrops backdrops_ = [] {
+    CellBackdrops none;
+    none.fill({.program_drawn = false, .background = std::nullopt});
+    return none;
+  }();
   bool shell_cells_stale_ = false;  // the shell's screen changed since mirror_shell_cells()
   InputModes input_modes_;
   pc::Machine* machine_ = nullptr;

@@ -1,8 +1,10 @@
 #include "host/pty/screen_mirror.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 #include "host/pty/shell_screen.h"
 #include "host/tty/control_sequences.h"
@@ -136,7 +138,8 @@ std::string text_screen_bytes(const pc::TextScreen& screen, const pc::Font& font
 }
 
 ScreenMirror::ScreenMirror() : previous_exact_(static_cast<std::size_t>(pc::text_columns) * pc::text_rows) {
-  mirrored_.fill({blank_word, blank_word});
+  mirrored_.fill(blank_word);
+  mirrored_before_.fill(blank_word);
 }
 
 void ScreenMirror::resize(int columns, int rows, pc::TextScreen& memory) {
@@ -146,11 +149,13 @@ void ScreenMirror::resize(int columns, int rows, pc::TextScreen& memory) {
     for (int column = 0; column < std::min(columns, exact_.columns()); ++column)
       resized.at(column, row) = exact_.at(column, row);
   exact_ = std::move(resized);
+  rows_to_compose_.assign(static_cast<std::size_t>(rows), true);
   for (int row = 0; row < pc::text_rows; ++row)
     for (int column = 0; column < pc::text_columns; ++column) {
       if (column < exact_.columns() && row < exact_.rows()) continue;
       // As a cell of the shell's that nothing was written to, so that it matches once it comes back.
-      mirrored_[index(column, row)] = {blank_word, blank_word};
+      mirrored_[index(column, row)] = blank_word;
+      mirrored_before_[index(column, row)] = blank_word;
       previous_exact_[index(column, row)] = {};
       memory.set_cell(column, row, blank_word);
     }
@@ -161,13 +166,14 @@ void ScreenMirror::set(int column, int row, const FrameCell& exact, pc::TextScre
   FrameCell& current = exact_.at(column, row);
   if (current == exact) return;
   if (in_text_screen(column, row)) {
-    Mirrored& mirrored = mirrored_[index(column, row)];
-    previous_exact_[index(column, row)] = current;
-    mirrored.previous = mirrored.current;
-    mirrored.current = memory_cell(exact);
-    memory.set_cell(column, row, mirrored.current);
+    const std::size_t at = index(column, row);
+    previous_exact_[at] = current;
+    mirrored_before_[at] = mirrored_[at];
+    mirrored_[at] = memory_cell(exact);
+    memory.set_cell(column, row, mirrored_[at]);
   }
   current = exact;
+  rows_to_compose_[static_cast<std::size_t>(row)] = true;
 }
 
 void ScreenMirror::update(ShellScreen& shell, pc::TextScreen& memory) {
@@ -177,9 +183,15 @@ void ScreenMirror::update(ShellScreen& shell, pc::TextScreen& memory) {
 
 ScreenMirror::Shown ScreenMirror::shown(const pc::TextScreen& memory, int column, int row) const {
   const pc::Cell word = memory.cell(column, row);
-  const Mirrored& mirrored = mirrored_[index(column, row)];
-  if (word == mirrored.current) return Shown::current;
-  return word == mirrored.previous ? Shown::previous : Shown::routine;
+  if (word == mirrored_[index(column, row)]) return Shown::current;
+  return word == mirrored_before_[index(column, row)] ? Shown::previous : Shown::routine;
+}
+
+bool ScreenMirror::row_current(const pc::TextScreen& memory, int row) const {
+  static_assert(sizeof(pc::Cell) == 2 && std::has_unique_object_representations_v<pc::Cell>,
+                "a cell is the character and attribute bytes of screen memory");
+  const std::size_t at = index(0, row);
+  return std::memcmp(&memory.memory[at * 2], &mirrored_[at], pc::text_columns * sizeof(pc::Cell)) == 0;
 }
 
 bool ScreenMirror::drawn(const pc::TextScreen& memory, int column, int row) const {
@@ -207,52 +219,81 @@ FrameCell ScreenMirror::routine_cell(const pc::TextScreen& memory, const pc::Fon
 Frame ScreenMirror::compose(const pc::TextScreen& memory, const pc::Font& font, RoutineCells* routine) const {
   Frame frame = exact_;
   if (routine != nullptr) routine->reset();
-  const int columns = std::min(exact_.columns(), pc::text_columns);
-  const int rows = std::min(exact_.rows(), pc::text_rows);
-  for (int row = 0; row < rows; ++row) {
-    std::array<Shown, pc::text_columns> shown_row{};
-    bool all_current = true;
-    for (int column = 0; column < columns; ++column) {
-      shown_row[static_cast<std::size_t>(column)] = shown(memory, column, row);
-      all_current = all_current && shown_row[static_cast<std::size_t>(column)] == Shown::current;
-    }
-    if (all_current) continue;
-    // The cell of `version` at `column`; nothing where that version has none (the previous cells beyond
-    // the text screen).
-    const auto version_cell = [&](Shown version, int column) -> const FrameCell* {
-      if (column < 0) return nullptr;
-      if (version == Shown::current) return column < exact_.columns() ? &exact_.at(column, row) : nullptr;
-      return column < columns ? &previous_exact_[index(column, row)] : nullptr;
-    };
-    const auto shown_at = [&](int column) {
-      return column < columns ? shown_row[static_cast<std::size_t>(column)] : Shown::current;
-    };
-    for (int column = 0; column < columns; ++column) {
-      const Shown version = shown_row[static_cast<std::size_t>(column)];
-      if (version == Shown::routine) {
-        frame.at(column, row) = routine_cell(memory, font, column, row, exact_.at(column, row).style);
-        if (routine != nullptr) routine->set(static_cast<std::size_t>(row * pc::text_columns + column));
-        continue;
-      }
-      const FrameCell& cell = *version_cell(version, column);
-      // A half of a wide character shows only beside its other half of the same time.
-      bool whole = true;
-      if (cell.width != CellWidth::single) {
-        const bool left = cell.width == CellWidth::wide_left;
-        const int other = left ? column + 1 : column - 1;
-        const FrameCell* partner = version_cell(version, other);
-        if (partner == nullptr)
-          whole = version == Shown::current || other < 0;  // the shell's own lone half stays as it is
-        else if (partner->width == (left ? CellWidth::wide_right : CellWidth::wide_left))
-          whole = shown_at(other) == version;
-      }
-      if (!whole)
-        frame.at(column, row) = blank_of(cell.style);
-      else if (version == Shown::previous)
-        frame.at(column, row) = cell;
-    }
-  }
+  for (int row = 0; row < std::min(exact_.rows(), pc::text_rows); ++row)
+    if (!row_shows_shell(memory, row)) compose_row(memory, font, row, frame, routine);
   return frame;
+}
+
+void ScreenMirror::compose_into(Frame& frame, const pc::TextScreen& memory, const pc::Font& font,
+                                RoutineCells* routine) {
+  if (routine != nullptr) routine->reset();
+  if (frame.columns() != exact_.columns() || frame.rows() != exact_.rows()) {
+    frame = exact_;
+    rows_to_compose_.assign(static_cast<std::size_t>(exact_.rows()), true);
+  }
+  rows_to_compose_.resize(static_cast<std::size_t>(exact_.rows()), true);
+  for (int row = 0; row < exact_.rows(); ++row) {
+    const bool routine_row = row < pc::text_rows && !row_shows_shell(memory, row);
+    const auto at = static_cast<std::size_t>(row);
+    if (!rows_to_compose_[at] && !routine_row) continue;
+    frame.copy_row(exact_, row);
+    if (routine_row) compose_row(memory, font, row, frame, routine);
+    // A row the routine drew on is made again next time, when its cells may have gone.
+    rows_to_compose_[at] = routine_row;
+  }
+}
+
+bool ScreenMirror::row_shows_shell(const pc::TextScreen& memory, int row) const {
+  if (exact_.columns() >= pc::text_columns) return row_current(memory, row);
+  for (int column = 0; column < exact_.columns(); ++column)
+    if (shown(memory, column, row) != Shown::current) return false;
+  return true;
+}
+
+void ScreenMirror::compose_row(const pc::TextScreen& memory, const pc::Font& font, int row, Frame& frame,
+                               RoutineCells* routine) const {
+  const int columns = std::min(exact_.columns(), pc::text_columns);
+  std::array<Shown, pc::text_columns> shown_row{};
+  bool all_current = true;
+  for (int column = 0; column < columns; ++column) {
+    shown_row[static_cast<std::size_t>(column)] = shown(memory, column, row);
+    all_current = all_current && shown_row[static_cast<std::size_t>(column)] == Shown::current;
+  }
+  if (all_current) return;  // as the shell has it, in a narrower shell's screen
+  // The cell of `version` at `column`; nothing where that version has none (the previous cells beyond
+  // the text screen).
+  const auto version_cell = [&](Shown version, int column) -> const FrameCell* {
+    if (column < 0) return nullptr;
+    if (version == Shown::current) return column < exact_.columns() ? &exact_.at(column, row) : nullptr;
+    return column < columns ? &previous_exact_[index(column, row)] : nullptr;
+  };
+  const auto shown_at = [&](int column) {
+    return column < columns ? shown_row[static_cast<std::size_t>(column)] : Shown::current;
+  };
+  for (int column = 0; column < columns; ++column) {
+    const Shown version = shown_row[static_cast<std::size_t>(column)];
+    if (version == Shown::routine) {
+      frame.at(column, row) = routine_cell(memory, font, column, row, exact_.at(column, row).style);
+      if (routine != nullptr) routine->set(static_cast<std::size_t>(row * pc::text_columns + column));
+      continue;
+    }
+    const FrameCell& cell = *version_cell(version, column);
+    // A half of a wide character shows only beside its other half of the same time.
+    bool whole = true;
+    if (cell.width != CellWidth::single) {
+      const bool left = cell.width == CellWidth::wide_left;
+      const int other = left ? column + 1 : column - 1;
+      const FrameCell* partner = version_cell(version, other);
+      if (partner == nullptr)
+        whole = version == Shown::current || other < 0;  // the shell's own lone half stays as it is
+      else if (partner->width == (left ? CellWidth::wide_right : CellWidth::wide_left))
+        whole = shown_at(other) == version;
+    }
+    if (!whole)
+      frame.at(column, row) = blank_of(cell.style);
+    else if (version == Shown::previous)
+      frame.at(column, row) = cell;
+  }
 }
 
 }  // namespace host

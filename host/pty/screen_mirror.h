@@ -58,6 +58,10 @@ class ScreenMirror {
   // The cells to show, of the shell's size: the shell's, and the routine's where it drew inside the
   // text screen (marked in `routine` where given); the cursor is left to the caller.
   Frame compose(const pc::TextScreen& memory, const pc::Font& font, RoutineCells* routine = nullptr) const;
+  // The same into `frame`, which holds what the last call made (or has another size, and is made
+  // whole): only the rows that changed since, or that the routine drew on then or now, are made again.
+  void compose_into(Frame& frame, const pc::TextScreen& memory, const pc::Font& font,
+                    RoutineCells* routine = nullptr);
   // Whether the routine's cell shows at (column, row): inside both screens, where the memory holds
   // neither what was mirrored there last nor what was before.
   bool drawn(const pc::TextScreen& memory, int column, int row) const;
@@ -66,18 +70,26 @@ class ScreenMirror {
   // What a cell of the text screen shows: the shell's cell as it is, as it was before its latest
   // change (a word put back that a routine saved before that change), or the routine's.
   enum class Shown : std::uint8_t { current, previous, routine };
-  struct Mirrored {
-    pc::Cell current;
-    pc::Cell previous;
-  };
 
   Shown shown(const pc::TextScreen& memory, int column, int row) const;
+  // Whether every cell of the row, all 80 of the text screen, holds what was mirrored there last.
+  bool row_current(const pc::TextScreen& memory, int row) const;
+  // Whether every cell of the row shows the shell's cell as it is now.
+  bool row_shows_shell(const pc::TextScreen& memory, int row) const;
+  // The routine's cells and the cells put back from before over row `row` of `frame`, which holds the
+  // shell's row.
+  void compose_row(const pc::TextScreen& memory, const pc::Font& font, int row, Frame& frame,
+                   RoutineCells* routine) const;
   FrameCell routine_cell(const pc::TextScreen& memory, const pc::Font& font, int column, int row,
                          const CellStyle& under) const;
 
   Frame exact_;
+  std::vector<bool> rows_to_compose_ = std::vector<bool>(pc::text_rows, true);  // see compose_into
   // Both inside the text screen only, row by row of 80.
-  std::array<Mirrored, static_cast<std::size_t>(pc::text_columns) * pc::text_rows> mirrored_{};
+  // What was mirrored into each cell last and before, as the words of screen memory, so that a row
+  // of memory that holds what was mirrored last compares whole.
+  std::array<pc::Cell, static_cast<std::size_t>(pc::text_columns) * pc::text_rows> mirrored_{};
+  std::array<pc::Cell, static_cast<std::size_t>(pc::text_columns) * pc::text_rows> mirrored_before_{};
   std::vector<FrameCell> previous_exact_;
 };
 

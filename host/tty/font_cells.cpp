@@ -223,6 +223,10 @@ void FontCellPainter::write(const pc::TextScreen& screen, const pc::Font& font, 
   for (int row = 0; row < pc::text_rows; ++row)
     for (int column = 0; column < pc::text_columns; ++column) {
       Painted& before = last_[cell_index(column, row)];
+      // Nearly every cell of a shell's screen, nearly every frame: someone else's, and not painted.
+      if (backdrops && !(*backdrops)[cell_index(column, row)].program_drawn && !before.painted &&
+          placed_image_[cell_index(column, row)] == 0)
+        continue;
       const Painted now = wanted(screen, font, column, row, terminal_rows, backdrops);
       if (!now.painted) {
         // The frame writer has drawn the cell's new character; a kitty image would hide it.

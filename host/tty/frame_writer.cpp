@@ -178,7 +178,10 @@ void FrameWriter::invalidate() {
 }
 
 bool FrameWriter::differs(const Frame& frame) const {
-  if (!known_ || !frame.same_cells(last_)) return true;
+  return !known_ || !frame.same_cells(last_) || cursor_differs(frame);
+}
+
+bool FrameWriter::cursor_differs(const Frame& frame) const {
   if (frame.cursor_visible != last_.cursor_visible) return true;
   return frame.cursor_visible &&
          (clamped_column(frame) != clamped_column(last_) || clamped_row(frame) != clamped_row(last_));
@@ -272,18 +275,19 @@ void FrameWriter::write_cell(const Frame& frame, int column, int row, std::strin
   column_ = column + columns < frame.columns() ? column + columns : -1;
 }
 
-void FrameWriter::write_cells(const Frame& frame, bool full, std::string& out) {
-  for (int row = 0; row < frame.rows(); ++row) {
-    if (!full && frame.same_row(last_, row)) continue;
+void FrameWriter::write_cells(const Frame& frame, int first_row, std::string& out) {
+  for (int row = first_row; row < frame.rows(); ++row) {
+    if (frame.same_row(last_, row)) continue;
     for (int column = 0; column < frame.columns(); ++column) {
       const int columns = span(frame, column, row);
       if (columns == 0) continue;  // drawn with its left half
       // A cell also changes where its span does: the terminal wiped a wide character it overwrote.
-      const bool changed = full || frame.at(column, row) != last_.at(column, row) ||
+      const bool changed = frame.at(column, row) != last_.at(column, row) ||
                            columns != span(last_, column, row) ||
                            (columns == 2 && frame.at(column + 1, row) != last_.at(column + 1, row));
       if (changed) write_cell(frame, column, row, out);
     }
+    last_.copy_row(frame, row);
   }
 }
 
@@ -297,17 +301,30 @@ void FrameWriter::place_cursor(const Frame& frame, std::string& out) {
 }
 
 void FrameWriter::write_frame(const Frame& frame, std::string& out) {
-  if (!differs(frame)) return;
-  out += begin_synchronized;
   // Terminals reflow or clip their contents when resized: a frame of a new size is drawn whole.
   const bool full = !known_ || frame.columns() != last_.columns() || frame.rows() != last_.rows();
-  if (full || !frame.same_cells(last_)) {
-    show_cursor(false, out);
-    if (full) clear_screen(out);
-    write_cells(frame, full, out);
+  int first_changed = 0;
+  if (!full) {
+    while (first_changed < frame.rows() && frame.same_row(last_, first_changed)) ++first_changed;
+    if (first_changed == frame.rows() && !cursor_differs(frame)) return;
   }
-  last_ = frame;
-  known_ = true;
+  out += begin_synchronized;
+  if (full) {
+    show_cursor(false, out);
+    clear_screen(out);
+    // Over the cleared screen every cell is written, blanks too.
+    for (int row = 0; row < frame.rows(); ++row)
+      for (int column = 0; column < frame.columns(); ++column)
+        if (span(frame, column, row) != 0) write_cell(frame, column, row, out);
+    last_ = frame;
+    known_ = true;
+  } else if (first_changed < frame.rows()) {
+    show_cursor(false, out);
+    write_cells(frame, first_changed, out);
+  }
+  last_.cursor_visible = frame.cursor_visible;
+  last_.cursor_column = frame.cursor_column;
+  last_.cursor_row = frame.cursor_row;
   place_cursor(frame, out);
   out += end_synchronized;
 }

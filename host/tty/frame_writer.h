@@ -8,6 +8,7 @@
 // renditions. The machine's text screen converts into them; so does any other screen (a shell's).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +74,12 @@ class Frame {
     return same_bytes(&cells_[first], &other.cells_[first], static_cast<std::size_t>(columns_));
   }
 
+  // Row `row` of `other`, of the same width, copied over this frame's.
+  void copy_row(const Frame& other, int row) {
+    const auto first = static_cast<std::ptrdiff_t>(row * columns_);
+    std::copy_n(other.cells_.begin() + first, columns_, cells_.begin() + first);
+  }
+
   bool cursor_visible = false;
   int cursor_column = 0;  // 0-based; clamped to the screen when drawn
   int cursor_row = 0;
@@ -131,7 +138,9 @@ class FrameWriter {
 
  private:
   void clear_screen(std::string& out);
-  void write_cells(const Frame& frame, bool full, std::string& out);
+  // The cells of the rows from `first_row` on that differ from last_, which takes them.
+  void write_cells(const Frame& frame, int first_row, std::string& out);
+  bool cursor_differs(const Frame& frame) const;
   bool rewrite_gap(const Frame& frame, int column, int row, std::string& out);
   void write_cell(const Frame& frame, int column, int row, std::string& out);
   void place_cursor(const Frame& frame, std::string& out);

@@ -313,11 +313,16 @@ TEST(PtyHost, JobControlWorksInTheShell) {
   ASSERT_TRUE(run.wait_for_text("start2"));
   run.send("\x1a");  // Ctrl-Z
   EXPECT_TRUE(run.wait_for_text("Stopped"));
-  // Once the shell has reported the job's end it has no stopped jobs to warn of at the exit.
+  // Once the shell has reported the job's end it has no stopped jobs to warn of at the exit. It learns
+  // of the end when the job's SIGCHLD comes, which may be after its next command: it is asked again.
   run.send("kill -9 %1; echo gone$((2+2))\r");
   ASSERT_TRUE(run.wait_for_text("gone4"));
-  run.send("jobs\r");
-  EXPECT_TRUE(run.wait_for_text("Killed"));
+  bool reported = false;
+  for (int attempt = 0; attempt < 20 && !reported; ++attempt) {
+    run.send("jobs\r");
+    reported = run.wait_for_text("Killed", std::chrono::seconds(1));
+  }
+  EXPECT_TRUE(reported);
   run.send("exit\r");
   EXPECT_EQ(run.exit_code(), 0);
 }

@@ -105,7 +105,14 @@ struct Rig {
     shell->resize(columns, rows);
     take();
   }
-  Frame composite() const { return mirror.compose(machine.screen, machine.font); }
+  // The composite made whole, which the one made again only where it changed must equal.
+  Frame composite() {
+    Frame whole = mirror.compose(machine.screen, machine.font);
+    mirror.compose_into(incremental, machine.screen, machine.font);
+    EXPECT_EQ(incremental, whole);
+    return whole;
+  }
+  Frame incremental;
   // What a routine draws: its character in brown over the cell's own background and blink bit.
   void draw(int column, int row, std::uint8_t code) {
     const pc::Cell under = machine.screen.cell(column, row);
