@@ -12,7 +12,8 @@ throughput  a shell `cat`s 50 MB of text (lines of 79 printable characters): the
 idle        roaches with nothing else happening, the cockroaches still waiting (roaches 999) and walking
             (roaches 0; as stand-ins, as sixel and as kitty images): the share of one core over `idle seconds` (30 by default), from /proc/PID/stat and
             schedstat, with PRANKS_SOUND=off, with sound on and whatever audio device the machine has, and
-            with sound on through SDL_AUDIODRIVER=dummy; and the resident memory (VmRSS, VmHWM).
+            with sound on through SDL_AUDIODRIVER=dummy; and the resident memory (VmRSS, VmHWM). Beside
+            them, an attached tmux (server and client) while a program in it moves a word at 18.2 Hz.
 interrupt   with `yes` flooding the shell: the time from Ctrl-C to the settled prompt (the prompt drawn,
             then 500 ms without output), through roaches, tmux and straight.
 echo        with a background job flooding the shell's terminal, either rewriting a status line in place
@@ -29,6 +30,7 @@ import select
 import shutil
 import signal
 import statistics
+import subprocess
 import struct
 import sys
 import tempfile
@@ -227,6 +229,41 @@ def idle(roaches, workdir, seconds):
         print(f"  {name:42s} {100.0 * ns / 1e9 / seconds:5.3f} % of a core ({per_tick:.2f} % in clock ticks), "
               f"{shown / seconds / 1000:.1f} kB/s drawn, VmRSS {memory['VmRSS'] / 1024:.1f} MB "
               f"(peak {memory['VmHWM'] / 1024:.1f} MB)")
+    tmux_animation(workdir, seconds)
+
+
+# A program that moves a word along a row at the timer's 18.2 ticks a second, as the cockroaches step:
+# what an attached tmux costs for drawing that much.
+MOVER = """import os, time
+tick = 65536 / 1193182
+due = time.monotonic()
+n = 0
+while True:
+    n += 1
+    os.write(1, b"\\0337\\033[10;%dH  @@  \\0338" % (n % 70 + 1))
+    due += tick
+    time.sleep(max(0.0, due - time.monotonic()))
+"""
+
+
+def tmux_animation(workdir, seconds):
+    """The share of a core of tmux's server and client while a program inside moves a word at 18.2 Hz."""
+    mover = os.path.join(workdir, "mover.py")
+    with open(mover, "w") as f:
+        f.write(MOVER)
+    socket = f"bench-{os.getpid()}"
+    pid, fd = start(["tmux", "-L", socket, "-f", tmux_config(workdir), "new-session", "-x", str(COLUMNS), "-y",
+                     str(ROWS), f"python3 {mover}"], base_environment(workdir))
+    read_for(fd, 3.0)
+    server = int(subprocess.check_output(["tmux", "-L", socket, "display", "-p", "#{pid}"]).decode())
+    ns = cpu_ns(server) + cpu_ns(pid)
+    shown = len(read_for(fd, seconds))
+    ns = cpu_ns(server) + cpu_ns(pid) - ns
+    subprocess.run(["tmux", "-L", socket, "kill-server"], check=False)
+    drain_until_exit(pid, fd)
+    os.close(fd)
+    print(f"  {'tmux, a word moved 18.2 times a second':42s} {100.0 * ns / 1e9 / seconds:5.3f} % of a core, "
+          f"{shown / seconds / 1000:.1f} kB/s drawn")
 
 
 def settle_after_interrupt(fd):

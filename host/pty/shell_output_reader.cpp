@@ -73,12 +73,15 @@ void ShellOutputReader::run() {
       room_.wait(lock, [this] { return stopping_ || pending_.size() < backlog_bytes; });
       if (stopping_) return;
     }
-    pollfd fds[2] = {{master_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;  // EINTR cannot come with every signal blocked; retry anyway
-    if (fds[1].revents != 0) return;
-    if (fds[0].revents == 0) continue;
+    // Under a flood there is more at once: the read comes first, and the poll only once it is all read.
     const ssize_t n = ::read(master_fd_, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd fds[2] = {{master_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) continue;  // EINTR cannot come with every signal blocked; retry anyway
+      if (fds[1].revents != 0) return;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
     const std::lock_guard lock(mutex_);
     if (n <= 0) {
       hung_up_ = true;  // EIO: no process has the pseudo-terminal open any more

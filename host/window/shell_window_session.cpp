@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "host/common/due_ticks.h"
 #include "host/window/outside_endings.h"
@@ -157,7 +158,18 @@ void ShellWindowSession::take(const SDL_Event& event) {
 }
 
 void ShellWindowSession::run_ticks() {
+  // The routine reads the screen memory that the shell's output left.
+  if (tick_due(*machine_, now())) mirror_shell_cells();
   if (run_due_ticks(*machine_, now())) stale_ = true;
+}
+
+void ShellWindowSession::mirror_shell_cells() {
+  if (!std::exchange(shell_cells_stale_, false)) return;
+  pc::TextScreen& memory = machine_->screen;
+  mirror_.update(*screen_, memory);
+  // The BIOS cursor follows the shell's, as a foreground program's output moves it.
+  memory.cursor_column = static_cast<std::uint8_t>(std::min(screen_->cursor_column(), pc::text_columns - 1));
+  memory.cursor_row = static_cast<std::uint8_t>(std::min(screen_->cursor_row(), pc::text_rows - 1));
 }
 
 void ShellWindowSession::write_shell() {
@@ -193,11 +205,7 @@ void ShellWindowSession::read_shell(std::size_t most) {
 }
 
 void ShellWindowSession::take_shell_screen() {
-  pc::TextScreen& memory = machine_->screen;
-  mirror_.update(*screen_, memory);
-  // The BIOS cursor follows the shell's, as a foreground program's output moves it.
-  memory.cursor_column = static_cast<std::uint8_t>(std::min(screen_->cursor_column(), pc::text_columns - 1));
-  memory.cursor_row = static_cast<std::uint8_t>(std::min(screen_->cursor_row(), pc::text_rows - 1));
+  shell_cells_stale_ = true;
   screen_->take_bells();
   typed_ += screen_->take_replies();
   write_shell();
@@ -214,11 +222,13 @@ bool ShellWindowSession::render() {
   const BlinkPhase phase = blink_phase(t);
   if (!stale_ && (phase == shown_phase_ || !blinks())) return false;
   if (!window_.frame_due(t)) return true;
-  if (screen_ == nullptr)
+  if (screen_ == nullptr) {
     draw_monitor(*machine_, phase, drawn_);
-  else
+  } else {
+    mirror_shell_cells();
     draw_shell_screen(mirror_, *machine_, glyphs_, screen_->cursor_visible(), screen_->cursor_column(),
                       screen_->cursor_row(), phase, drawn_);
+  }
   stale_ = false;
   shown_phase_ = phase;
   window_.show(drawn_, t);

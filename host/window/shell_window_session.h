@@ -64,6 +64,9 @@ class ShellWindowSession final : public pc::Clock {
   void read_shell(std::size_t most);
   void write_shell();
   void take_shell_screen();
+  // Brings the cells in screen memory, the BIOS cursor and the mirror up to the shell's screen: only a
+  // tick's routine and a picture look at them.
+  void mirror_shell_cells();
   // Draws the picture where it changed; whether a frame is still to come (the pace held it back).
   bool render();
   bool blinks() const;
@@ -79,6 +82,7 @@ class ShellWindowSession final : public pc::Clock {
   std::chrono::steady_clock::time_point power_on_ = std::chrono::steady_clock::now();
   ShellKeyTranslator keys_;
   ScreenMirror mirror_;
+  bool shell_cells_stale_ = false;  // the shell's screen changed since mirror_shell_cells()
   InputModes input_modes_;
   std::string typed_;           // the user's bytes and the terminal's replies, not yet written to the shell
   int end_fd_ = -1;             // readable once the shell has ended (a pidfd); -1 where the kernel has none
