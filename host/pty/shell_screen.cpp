@@ -196,8 +196,8 @@ std::string_view ShellScreen::skip_scrolled_away(std::string_view lines) {
     if (lines[at] == '\n' && lines[at - 1] == '\r') cut = at + 1;
   }
   if (cut == std::string_view::npos ||
-      static_cast<std::size_t>(std::count(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(cut),
-                                          '\n')) < rows ||
+      static_cast<std::size_t>(
+          std::count(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(cut), '\n')) < rows ||
       !scroll_region_is_screen())
     return lines;
   if (scroll_away_.size() != rows + 1) scroll_away_ = '\r' + std::string(rows, '\n');
