@@ -120,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pc::Machine machine(clock);
   host::ScreenMirror mirror;
   host::FrameWriter writer(host::ColourDepth::direct);
+  host::Frame incremental;
   ReferenceScreen reference(columns, rows);
   host::VtGuard reference_guard(columns, rows);
   const std::array<std::uint8_t, 32> bits{0x18, 0x3C};
@@ -169,6 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                static_cast<std::uint8_t>((under.attribute & 0xF0) | 0x06)});
     }
     host::Frame drawn = mirror.compose(machine.screen, machine.font);
+    // Made again only where it changed, the composite is the same.
+    mirror.compose_into(incremental, machine.screen, machine.font);
+    if (incremental != drawn) __builtin_trap();
     // The routine shows only inside both the text screen and the shell's; beyond, the shell's cells.
     if (drawn.columns() != shell->columns() || drawn.rows() != shell->rows()) __builtin_trap();
     for (int y = 0; y < drawn.rows(); ++y)

@@ -183,8 +183,9 @@ std::string_view ShellScreen::skip_scrolled_away(std::string_view lines) {
   // the cursor) and scroll a fresh row in; after it they scroll every row away again. All that the
   // lines before the cut leave behind is then the cursor at column 0 of the bottom row, with no wrap
   // pending and nothing to combine with: what a CR and a screen's line feeds leave too.
-  // On a single column a wrap stays pending after a CR, which does not move the cursor.
-  if (columns_ < 2) return lines;
+  // On a row of one column (of a screen so narrow, or its double-width line) a wrap stays pending after
+  // a CR, which does not move the cursor.
+  if (columns_ < 4) return lines;
   const auto rows = static_cast<std::size_t>(rows_);
   std::size_t after = 0;
   std::size_t at = lines.size();
@@ -202,6 +203,13 @@ std::string_view ShellScreen::skip_scrolled_away(std::string_view lines) {
     return lines;
   if (scroll_away_.size() != rows + 1) scroll_away_ = '\r' + std::string(rows, '\n');
   vterm_input_write(vterm_, scroll_away_.data(), scroll_away_.size());
+  // A character of the lines took up a single shift (SS2, SS3) waiting for it: so does one here, in
+  // the bottom row that the lines after the cut scroll away.
+  const auto cut_at = lines.begin() + static_cast<std::ptrdiff_t>(cut);
+  if (std::any_of(lines.begin(), cut_at, [](char byte) { return byte != '\r' && byte != '\n'; })) {
+    constexpr std::string_view taken_shift = " \r";
+    vterm_input_write(vterm_, taken_shift.data(), taken_shift.size());
+  }
   return lines.substr(cut);
 }
 

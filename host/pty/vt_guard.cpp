@@ -556,6 +556,7 @@ void VtGuard::start_dcs(std::size_t at) {
   end_token(at + 1, {});  // said again when the DCS passes
   state_ = State::dcs;
   dcs_start_.clear();
+  dcs_request_ = true;
   string_after_c2_ = false;
 }
 
@@ -608,6 +609,7 @@ void VtGuard::on_dcs(unsigned char byte, std::size_t at) {
     string_after_c2_ = true;
     return;
   }
+  if (!dcs_request_) return;
   dcs_start_ += static_cast<char>(byte);
   if (std::string_view("$q").starts_with(dcs_start_.substr(0, 2)) && dcs_start_.size() <= 4) return;
   if (dcs_start_.starts_with("$q")) {
@@ -615,19 +617,18 @@ void VtGuard::on_dcs(unsigned char byte, std::size_t at) {
     ignored_ends_at_bel_ = true;
     return;
   }
-  emit_("\x1bP");
-  emit_(dcs_start_);
-  span_begin_ = at + 1;
-  state_ = State::string;
+  // libvterm acts on no other DCS: its text goes nowhere, and the controls in it run as they come.
+  dcs_request_ = false;
 }
 
 void VtGuard::finish_dcs(std::size_t at) {
   constexpr std::string_view answered[] = {"$qm", "$qr", "$qs", "$q q", "$q\"q"};
-  const bool request = dcs_start_.starts_with("$q");
-  if (!request || std::find(std::begin(answered), std::end(answered), dcs_start_) != std::end(answered)) {
-    emit_("\x1bP");
-    emit_(dcs_start_);
-    emit_(string_terminator);
+  if (dcs_request_ && std::find(std::begin(answered), std::end(answered), dcs_start_) != std::end(answered)) {
+    // In one piece: libvterm keeps of a string only what its last write brought.
+    std::string request("\x1bP");
+    request += dcs_start_;
+    request += string_terminator;
+    emit_(request);
   }
   span_begin_ = at + 1;
   state_ = State::ground;

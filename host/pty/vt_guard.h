@@ -26,7 +26,10 @@
 // - parser.c buffers OSC and DCS strings in a fixed buffer that it truncates itself: they pass. It knows
 //   no SOS, PM or APC (their text would show), so the guard drops those strings as ECMA-48 has them.
 // - state.c answers a DECRQSS (DCS $ q) that it does not know with a format "%.s" that takes the
-//   request's length for a string: only the five it knows (m, r, s, SP q, " q) pass.
+//   request's length for a string: only the five it knows (m, r, s, SP q, " q) pass. parser.c keeps of
+//   a string only what the last write brought, so that the tail of any DCS cut between writes may read
+//   as a request: a DECRQSS passes whole in one piece, and any other DCS, which libvterm acts on not at
+//   all, is dropped (the controls inside run, as libvterm runs them).
 #pragma once
 
 #include <cstddef>
@@ -160,6 +163,7 @@ class VtGuard {
   char escape_intermediate_ = 0;
   bool string_after_c2_ = false;      // a C2 ends the string text so far: U+009C (ST) may follow
   std::string dcs_start_;             // what a held DCS says so far
+  bool dcs_request_ = true;           // the held DCS may yet be a request libvterm answers
   bool ignored_ends_at_bel_ = false;  // a dropped DCS ends as libvterm ends one; SOS, PM and APC at ST
   Csi csi_{};
 };

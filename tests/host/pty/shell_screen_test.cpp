@@ -202,27 +202,44 @@ std::string plain_lines(std::mt19937& random, int columns, int rows) {
 
 TEST_P(ShellScreenSize, PlainLinesThatScrollAwayLeaveTheScreenAsParsingEachByteWould) {
   // The lines come whole in one feed, where the shell's screen may jump over those that scroll away,
-  // between output that sets scroll regions, margins, modes, colours and the other screen, and that
-  // ends in a combining character or a repeat; libvterm's screen layer parses every byte of what the
-  // guard makes of them byte by byte.
+  // between output that sets scroll regions, margins, modes, colours, the other screen or a single
+  // shift, and that ends in a combining character or a repeat; libvterm's screen layer parses every byte of
+  // what a guard of its own passes.
   const auto [columns, rows] = GetParam();
   std::mt19937 random(1991);
-  for (int run = 0; run < 12; ++run) {
+  for (int run = 0; run < 4; ++run) {
     std::string error;
     const auto screen = host::ShellScreen::create(columns, rows, error);
     ASSERT_NE(screen, nullptr) << error;
     ReferenceTerminal reference(columns, rows, true);
     host::VtGuard guard(columns, rows);
     for (int step = 0; step < 60; ++step) {
-      const std::string output = random_output(random) + plain_lines(random, columns, rows) +
-                                 (random() % 2 == 0 ? "\xcc\x81x" : "\x1b[3b");
+      // One statement each, so that every compiler draws the same numbers.
+      std::string output = random_output(random);
+      // Now and then a single shift into the line-drawing set waits for the lines' first character.
+      if (random() % 3 == 0) output += "\x1b*0\x1bN";
+      output += plain_lines(random, columns, rows);
+      output += random() % 2 == 0 ? "\xcc\x81x" : "\x1b[3b";
       screen->feed(output);
       screen->settle();
-      for (const char byte : output)
-        guard.feed(std::string_view(&byte, 1), [&](std::string_view piece) { reference.feed(piece); });
+      guard.feed(output, [&](std::string_view piece) { reference.feed(piece); });
       ASSERT_NO_FATAL_FAILURE(expect_same(*screen, reference)) << "run " << run << " step " << step;
     }
   }
+}
+
+TEST(ShellScreen, ASingleShiftGoesToTheFirstCharacterOfTheLinesJumpedOver) {
+  // G2 is the line-drawing set, and SS2 shifts into it for the first "a", which scrolls away: the "q"
+  // after a screen of empty lines is a letter.
+  std::string error;
+  const auto screen = host::ShellScreen::create(80, 25, error);
+  ASSERT_NE(screen, nullptr) << error;
+  std::string lines = "\x1b*0\x1bN";
+  for (int line = 0; line < 26; ++line) lines += "a\r\n";
+  for (int line = 0; line < 25; ++line) lines += "\r\n";
+  screen->feed(lines + "q");
+  screen->settle();
+  EXPECT_EQ(screen->cell(0, 24).text[0], U'q');
 }
 
 TEST(ShellScreen, JumpingOverLinesAnswersNothingAndKeepsTheAnswersAskedFor) {

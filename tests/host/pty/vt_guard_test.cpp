@@ -99,8 +99,8 @@ const Rule rules[] = {
     {"strings_pass", "\x1bP$qm\x1b\\\x1b]2;a\nb\x1b\\", "\x1bP$qm\x1b\\\x1b]2;a\nb\x1b\\"},
     {"a_request_libvterm_misanswers_is_dropped", "\x1bP$qzz\x1b\\x\x1bP$q" + std::string(300, 'm') + "\x07y",
      "xy"},
-    {"other_dcs_pass", "\x1bPq#0;2;0;0;0~-\x1b\\\x1bP$q\"q\x1b\\",
-     "\x1bPq#0;2;0;0;0~-\x1b\\\x1bP$q\"q\x1b\\"},
+    {"other_dcs_go_but_their_controls", "\x1bPq#0;2;0;0;0~-\r\n\x1b\\\x1bP$q\"q\x1b\\",
+     "\r\n\x1bP$q\"q\x1b\\"},
     {"an_escape_inside_a_string_begins_a_sequence", "\x1b]0;t\x1b[" + ones(17) + "m",
      "\x1b]0;t\x1b[" + ones(16) + "m"},
     {"nul_and_del_inside_a_csi_pass",
@@ -273,6 +273,18 @@ TEST_F(HostileOutput, RepAfterAZeroWidthCharacterEnds) {
   screen_->feed("\x1b[bX");
   expect_cursor_on_screen();
   EXPECT_EQ(shown(0, 0), U'X');
+}
+
+TEST_F(HostileOutput, ADcsCutBetweenWritesIsNoRequest) {
+  // libvterm takes a string's last write for all of it: cut after "P", this DCS would read "$qzz",
+  // which it misanswers. Cut anywhere, only the request it knows is answered, once.
+  const std::string output = "\x1bPP$qzz\x1b\\x\x1bP$qm\x1b\\";
+  for (std::size_t cut = 0; cut <= output.size(); ++cut) {
+    SetUp();
+    screen_->feed(output.substr(0, cut));
+    screen_->feed(output.substr(cut));
+    EXPECT_EQ(screen_->take_replies(), "\x1bP1$rm\x1b\\") << cut;
+  }
 }
 
 TEST_F(HostileOutput, RandomBytesLeaveTheCursorOnTheScreen) {
