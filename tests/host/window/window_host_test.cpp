@@ -55,12 +55,14 @@ class VirtualDisplay {
       ::_exit(127);
     }
     ::close(fds[1]);
-    char number[16] = {};
-    const ssize_t got = ::read(fds[0], number, sizeof number - 1);
+    // The server writes the number and its newline in two writes and dies if the pipe is closed between
+    // them, so the whole line is read before the pipe is closed.
+    std::string number;
+    char c = 0;
+    while (number.size() < 16 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
-    if (got <= 0) return;
-    name_ = ":" + std::string(number, static_cast<std::size_t>(got));
-    while (!name_.empty() && name_.back() == '\n') name_.pop_back();
+    if (c != '\n' || number.empty()) return;
+    name_ = ":" + number;
     const char* before = std::getenv("DISPLAY");
     display_before_ = before ? std::optional<std::string>(before) : std::nullopt;
     ::setenv("DISPLAY", name_.c_str(), 1);
