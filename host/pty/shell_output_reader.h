@@ -1,8 +1,9 @@
 // Reads the shell's output on a thread of its own, so that the copies out of the pseudo-terminal (a
 // few kilobytes a read) overlap with libvterm's parsing of what came before. What it read waits, up to
 // a bound, until the session's loop takes it; beyond the bound the thread stops reading and the shell
-// waits on its writes, so that a flood is never queued further than that. The bound is a few
-// milliseconds of parsing: whatever the shell writes after a flood (the echo of a key) waits no longer.
+// waits on its writes, so that a flood is never queued further than that. The bound is well under a
+// millisecond of parsing: whatever the shell writes after a flood (the echo of a key) waits no longer,
+// and a larger one makes the echo later without making a `cat` any faster.
 #pragma once
 
 #include <condition_variable>
@@ -15,7 +16,7 @@ namespace host {
 
 class ShellOutputReader {
  public:
-  static constexpr std::size_t backlog_bytes = 1 << 16;
+  static constexpr std::size_t backlog_bytes = 16 << 10;
 
   // Starts reading `master_fd` (non-blocking), with every signal blocked on its thread.
   explicit ShellOutputReader(int master_fd);

@@ -88,7 +88,7 @@ TEST(ShellOutputReader, TakesAtMostWhatIsAskedAndStaysReadyForTheRest) {
     host::ShellOutputReader reader(pty.master);
     ASSERT_TRUE(reader.running());
     // Less than the backlog: the thread reads it all, then the hang-up, however slowly it is taken.
-    const std::string sent = numbered(40'000);
+    const std::string sent = numbered(host::ShellOutputReader::backlog_bytes * 3 / 4);
     std::size_t written = 0;
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (written < sent.size()) {
