@@ -29,19 +29,21 @@ def main():
             png = os.path.join(directory, f"{width}x{height}.png")
             test_image(png, width, height)
             print(f"{width} x {height}")
+            commands, outputs = {}, {}
             for colours in ("16", "256"):
                 for index, build in enumerate(builds):
-                    output = os.path.join(directory, f"picture{index}.exe")
-                    command = [os.path.join(build, "main", "sdpic"), "make", "--no-scale", f"--colours={colours}", png,
-                               output]
-                    print_row(f"{label(build)} {colours}", timed(command, (output, False), runs))
+                    name = f"{label(build)} {colours}"
+                    outputs[name] = (os.path.join(directory, f"picture{index}-{colours}.exe"), False)
+                    commands[name] = [os.path.join(build, "main", "sdpic"), "make", "--no-scale",
+                                      f"--colours={colours}", png, outputs[name][0]]
             if pnmquant:
                 ppm = os.path.join(directory, "image.ppm")
                 with open(ppm, "wb") as out:
                     subprocess.run(["pngtopnm", png], stdout=out, check=True)
-                quantised = os.path.join(directory, "quantised.ppm")
-                command = [pnmquant, "-floyd", "16", ppm]
-                print_row("pnmquant -floyd 16", timed(command, (quantised, True), runs))
+                outputs["pnmquant -floyd 16"] = (os.path.join(directory, "quantised.ppm"), True)
+                commands["pnmquant -floyd 16"] = [pnmquant, "-floyd", "16", ppm]
+            for name, result in timed(commands, outputs, runs).items():
+                print_row(name, result)
 
 
 if __name__ == "__main__":

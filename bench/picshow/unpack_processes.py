@@ -60,23 +60,28 @@ def test_image(path, width, height):
         subprocess.run(["pnmtopng"], input=ppm, stdout=png, check=True)
 
 
-def timed(command, output, runs):
-    """Median and fastest wall time and median processor time of `command` in seconds. `output` is
-    removed before each run (its truncation is not timed for anyone) and takes the standard output when
-    `command` writes there."""
-    walls, cpus = [], []
+def timed(commands, outputs, runs):
+    """Median and fastest wall time and median processor time in seconds of each of `commands`, run in
+    turn one after the other so that the machine's drift falls on all alike. Each output is removed
+    before its run (its truncation is not timed for anyone) and takes the standard output when its
+    command writes there."""
+    walls = {tool: [] for tool in commands}
+    cpus = {tool: [] for tool in commands}
     for _ in range(runs):
-        if os.path.exists(output[0]):
-            os.remove(output[0])
-        with open(output[0] if output[1] else os.devnull, "wb") as out:
-            start = time.perf_counter()
-            process = subprocess.Popen(command, stdout=out, stderr=subprocess.DEVNULL)
-            _, status, usage = os.wait4(process.pid, 0)
-            walls.append(time.perf_counter() - start)
-        if os.waitstatus_to_exitcode(status) != 0:
-            sys.exit(f"failed: {' '.join(command)}")
-        cpus.append(usage.ru_utime + usage.ru_stime)
-    return statistics.median(walls), min(walls), statistics.median(cpus)
+        for tool, command in commands.items():
+            path, to_stdout = outputs[tool]
+            if os.path.exists(path):
+                os.remove(path)
+            with open(path if to_stdout else os.devnull, "wb") as out:
+                start = time.perf_counter()
+                process = subprocess.Popen(command, stdout=out, stderr=subprocess.DEVNULL)
+                _, status, usage = os.wait4(process.pid, 0)
+                walls[tool].append(time.perf_counter() - start)
+            if os.waitstatus_to_exitcode(status) != 0:
+                sys.exit(f"failed: {' '.join(command)}")
+            cpus[tool].append(usage.ru_utime + usage.ru_stime)
+    return {tool: (statistics.median(walls[tool]), min(walls[tool]), statistics.median(cpus[tool]))
+            for tool in commands}
 
 
 def builds_and_runs(default_runs):
@@ -139,7 +144,7 @@ def main():
                 # ImageMagick would write the depth it read, one bit a plane, without -depth 8.
                 outputs["convert"] = (os.path.join(directory, "convert.ppm"), False)
                 commands["convert"] = [convert, pcx_path, "-depth", "8", "ppm:" + outputs["convert"][0]]
-            results = {tool: timed(command, outputs[tool], runs) for tool, command in commands.items()}
+            results = timed(commands, outputs, runs)
             reference = pixels_of(outputs["pcxtoppm"][0])
             for tool in commands:
                 if pixels_of(outputs[tool][0]) != reference:

@@ -40,24 +40,27 @@ std::vector<std::uint8_t> pixel_colours(const PictureFile& picture) {
   return {picture.palette.begin(), picture.palette.begin() + static_cast<std::ptrdiff_t>(colours * 3)};
 }
 
-std::optional<PicturePixels> unpack_picture(const PictureFile& picture, std::string& error) {
+bool fits_to_unpack(const PictureHeader& header, std::string& error) {
+  if (std::size_t{header.width} * header.height <= largest_picture_pixels) return true;
+  error = "the picture's " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+          " pixels are more than " + std::to_string(largest_picture_pixels) + " to unpack";
+  return false;
+}
+
+std::optional<UnpackedRows> unpack_rows(const PictureFile& picture,
+                                        const std::function<bool(std::span<const std::uint8_t>)>& take_row,
+                                        std::string& error) {
   const PictureHeader& header = picture.header;
-  if (std::size_t{header.width} * header.height > largest_picture_pixels) {
-    error = "the picture's " + std::to_string(header.width) + " x " + std::to_string(header.height) +
-            " pixels are more than " + std::to_string(largest_picture_pixels) + " to unpack";
-    return std::nullopt;
-  }
-  PicturePixels result{.width = header.width, .height = header.height, .pixels = {}};
-  result.pixels.reserve(std::size_t{header.width} * header.height);
+  if (!fits_to_unpack(header, error)) return std::nullopt;
+  UnpackedRows result;
   const PixelLayout layout = pixel_layout(header);
   const std::size_t width = header.width;
   const std::size_t length = line_length(header);
   std::vector<std::uint8_t> line(length);
-  std::vector<std::uint8_t> row_pixels(length * 8);
+  // Room for every eighth pixel of a plane line, and for a whole row of a picture of a byte a pixel.
+  std::vector<std::uint8_t> row_pixels(std::max(length * 8, width));
   std::span<const std::uint8_t> data = picture.data;
   for (std::size_t row = 0; row < header.height && !data.empty(); ++row) {
-    result.pixels.resize((row + 1) * width, 0);
-    std::uint8_t* const pixels = result.pixels.data() + row * width;
     bool whole = true;
     std::fill(row_pixels.begin(), row_pixels.end(), std::uint8_t{0});
     for (unsigned plane = 0; plane < lines_per_row(header); ++plane) {
@@ -66,15 +69,31 @@ std::optional<PicturePixels> unpack_picture(const PictureFile& picture, std::str
       data = data.subspan(transfer.taken);
       whole = whole && transfer.produced == length;
       if (layout == PixelLayout::byte_per_pixel)
-        std::copy_n(line.begin(), width, pixels);
+        std::copy_n(line.begin(), width, row_pixels.begin());
       else
         add_plane(std::span(line).first(std::min(length, (width + 7) / 8)), plane, row_pixels.data());
     }
-    if (layout != PixelLayout::byte_per_pixel) std::copy_n(row_pixels.begin(), width, pixels);
-    if (!whole) break;
-    result.complete_rows = row + 1;
+    result.rows_reached = row + 1;
+    if (whole) result.complete_rows = row + 1;
+    if (!take_row(std::span(row_pixels).first(width)) || !whole) break;
   }
   result.data_bytes_used = picture.data.size() - data.size();
+  return result;
+}
+
+std::optional<PicturePixels> unpack_picture(const PictureFile& picture, std::string& error) {
+  PicturePixels result{.width = picture.header.width, .height = picture.header.height, .pixels = {}};
+  if (fits_to_unpack(picture.header, error)) result.pixels.reserve(std::size_t{result.width} * result.height);
+  const auto rows = unpack_rows(
+      picture,
+      [&](std::span<const std::uint8_t> row) {
+        result.pixels.insert(result.pixels.end(), row.begin(), row.end());
+        return true;
+      },
+      error);
+  if (!rows) return std::nullopt;
+  result.complete_rows = rows->complete_rows;
+  result.data_bytes_used = rows->data_bytes_used;
   return result;
 }
 

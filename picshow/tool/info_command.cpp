@@ -56,12 +56,15 @@ int describe(const std::filesystem::path& path, Streams& streams) {
   std::string error;
   const auto bytes = read_executable_bytes(path, error);
   if (!bytes) return complain(streams, path, error, exit_bad_input);
-  const LoadedPicture loaded(*bytes, error);
+  const std::size_t file_bytes = bytes->size();
+  const LoadedPicture loaded(std::move(*bytes), error);
   if (!loaded.picture()) return complain(streams, path, error, exit_bad_input);
   const PictureFile& picture = *loaded.picture();
   const PictureHeader& header = picture.header;
-  const auto pixels = unpack_picture(picture, error);
-  if (!pixels) return complain(streams, path, error, exit_bad_input);
+  // Only counted: the pixels go nowhere.
+  const auto rows = unpack_rows(
+      picture, [](std::span<const std::uint8_t>) { return true; }, error);
+  if (!rows) return complain(streams, path, error, exit_bad_input);
 
   const auto viewer = picture.load_image.subspan(std::min(picture.load_image.size(), viewer_offset));
   const auto our_viewer = dos_viewer().subspan(viewer_offset);
@@ -69,13 +72,13 @@ int describe(const std::filesystem::path& path, Streams& streams) {
       viewer.size() >= our_viewer.size() && std::equal(our_viewer.begin(), our_viewer.end(), viewer.begin());
   std::ostream& out = streams.out;
   out << path.string() << ": a self-displaying picture\n"
-      << "  file:      " << bytes->size() << " bytes\n"
+      << "  file:      " << file_bytes << " bytes\n"
       << "  picture:   " << header.width << " x " << header.height << ", " << colour_kind(header) << "\n"
       << "  lines:     " << line_length(header) << " bytes, "
       << (is_packed(header) ? "run-length packed" : "stored (packing " + std::to_string(header.packing) + ")")
       << "\n"
       << "  data:      " << picture.data.size() << " bytes at " << hex_word(viewer_data_offset) << ", "
-      << pixels->complete_rows << " of " << header.height << " rows whole\n"
+      << rows->complete_rows << " of " << header.height << " rows whole\n"
       << "  shown on:  " << adapters_for(header) << "\n"
       << "  viewer:    " << (ours ? "the 8086 viewer that sdpic writes" : "its own code") << "\n"
       << "  mark:      " << hex_word(header.format_mark)
@@ -95,9 +98,9 @@ int describe(const std::filesystem::path& path, Streams& streams) {
     }
     out << (colours.size() / 3 > 16 ? " ... (256 entries)\n" : "\n");
   }
-  if (!pixels->complete())
+  if (rows->complete_rows != header.height)
     return complain(streams, path,
-                    "the picture's data ends after " + std::to_string(pixels->complete_rows) + " of its " +
+                    "the picture's data ends after " + std::to_string(rows->complete_rows) + " of its " +
                         std::to_string(header.height) + " rows",
                     exit_bad_input);
   return exit_done;

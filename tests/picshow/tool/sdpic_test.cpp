@@ -67,10 +67,11 @@ struct PixelSizeCase {
 class Sdpic : public testing::Test {
  protected:
   std::filesystem::path file(const std::string& name) const { return directory.path() / name; }
-  // The picture's colours as red, green, blue a pixel, through netpbm's PNG reader.
-  Bytes png_colours(const std::filesystem::path& png) const {
+  // The picture's colours as red, green, blue a pixel, through netpbm's reader of a PNG (or a PPM).
+  Bytes png_colours(const std::filesystem::path& image) const {
     const auto ppm = file("colours.ppm");
-    if (std::system(("pngtopnm " + png.string() + " > " + ppm.string() + " 2>/dev/null").c_str()) != 0)
+    const std::string reader = image.extension() == ".png" ? "pngtopnm " : "ppmtoppm < ";
+    if (std::system((reader + image.string() + " > " + ppm.string() + " 2>/dev/null").c_str()) != 0)
       return {};
     const Bytes bytes = read_bytes(ppm);
     // "P6\nW H\n255\n": the pixels follow the fourth separator.
@@ -139,21 +140,35 @@ INSTANTIATE_TEST_SUITE_P(Files, SdpicBadPicture, testing::ValuesIn(bad_pictures)
                          [](const auto& test_case) { return test_case.param.name; });
 
 TEST_F(Sdpic, UnpacksAsFarAsTheDataGoesAndColoursTheRestWithColour0) {
-  const Picture picture = standard_picture(80, 60);
-  Bytes bytes = written(picture, {.packed = false});
-  // 40 bytes a stored row: 10 rows and 20 bytes, which is planes 0 and 1 of the eleventh.
-  bytes.resize(image_start + viewer_data_offset + 420);
-  write_bytes(file("short.exe"), bytes);
-  EXPECT_EQ(sdpic({"unpack", file("short.exe").string(), file("short.png").string()}).exit_code,
-            exit_bad_input);
-  const Bytes colours = png_colours(file("short.png"));
-  ASSERT_EQ(colours.size(), 80u * 60 * 3);
-  const auto palette = standard_palette();
-  for (std::size_t pixel = 0; pixel < 80u * 60; ++pixel) {
-    const std::size_t row = pixel / 80;
-    const unsigned value = row < 10 ? picture.pixels[pixel] : row == 10 ? picture.pixels[pixel] & 3 : 0;
-    ASSERT_EQ(colours[pixel * 3], palette[value * 3]) << pixel;
-    ASSERT_EQ(colours[pixel * 3 + 2], palette[value * 3 + 2]) << pixel;
+  // Stored rows of 4 planes: the data ends after `rows` rows and planes 0 and 1 of the next. The larger
+  // pictures are written a few rows at a time, and a row wider than a piece alone.
+  struct Cut {
+    std::uint16_t width, height, rows;
+  };
+  for (const Cut cut : {Cut{80, 60, 10}, Cut{320, 100, 60}, Cut{20000, 3, 1}}) {
+    const Picture picture = standard_picture(cut.width, cut.height);
+    Bytes bytes = written(picture, {.packed = false});
+    const std::size_t plane_line = (cut.width + 7) / 8;
+    bytes.resize(image_start + viewer_data_offset + (cut.rows * 4 + 2) * plane_line);
+    write_bytes(file("short.exe"), bytes);
+    for (const std::string output : {"short.png", "short.ppm"}) {
+      SCOPED_TRACE(output + " of " + std::to_string(cut.width) + " x " + std::to_string(cut.height));
+      const Outcome run = sdpic({"unpack", file("short.exe").string(), file(output).string()});
+      EXPECT_EQ(run.exit_code, exit_bad_input);
+      EXPECT_NE(run.err.find("ends after " + std::to_string(cut.rows) + " of its"), std::string::npos)
+          << run.err;
+      const Bytes colours = png_colours(file(output));
+      ASSERT_EQ(colours.size(), std::size_t{cut.width} * cut.height * 3);
+      const auto palette = standard_palette();
+      for (std::size_t pixel = 0; pixel < std::size_t{cut.width} * cut.height; ++pixel) {
+        const std::size_t row = pixel / cut.width;
+        const unsigned value = row < cut.rows    ? picture.pixels[pixel]
+                               : row == cut.rows ? picture.pixels[pixel] & 3
+                                                 : 0;
+        ASSERT_EQ(colours[pixel * 3], palette[value * 3]) << pixel;
+        ASSERT_EQ(colours[pixel * 3 + 2], palette[value * 3 + 2]) << pixel;
+      }
+    }
   }
 }
 
