@@ -76,6 +76,10 @@ termios.tcsetattr(0, termios.TCSANOW, saved)
 def start(argv, env):
     pid, fd = pty.fork()
     if pid == 0:
+        # A terminal's programs start with the signals at their defaults: a harness run in the background
+        # of a script ignores SIGINT and SIGQUIT, and `yes` in the plain shell would ignore Ctrl-C.
+        for number in (signal.SIGINT, signal.SIGQUIT):
+            signal.signal(number, signal.SIG_DFL)
         os.execvpe(argv[0], argv, env)
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
     return pid, fd
@@ -274,12 +278,13 @@ def settle_after_interrupt(fd):
     prompt_at = None
     last_output = sent
     while True:
+        # Ten seconds without the prompt settling, quiet or not, is no answer.
+        if time.monotonic() - sent > 10:
+            return float("nan")
         ready, _, _ = select.select([fd], [], [], QUIET_S)
         if not ready:
             if prompt_at is not None:
                 return last_output - sent
-            if time.monotonic() - sent > 10:
-                return float("nan")
             continue
         try:
             data = os.read(fd, 1 << 16)
