@@ -98,10 +98,10 @@ def label(build):
     return "sdpic " + os.path.relpath(build)
 
 
-def print_row(name, result, reference=None):
+def print_row(name, result, reference=None, extra=""):
     median, fastest, cpu = (value * 1000 for value in result)
     ratio = f"{result[0] / reference[0]:7.2f}x" if reference else ""
-    print(f"  {name:40} {median:8.2f} {fastest:8.2f} {cpu:8.2f} {ratio}")
+    print(f"  {name:40} {median:8.2f} {fastest:8.2f} {cpu:8.2f} {ratio}{extra}")
 
 
 def main():
