@@ -254,12 +254,8 @@ void ScreenMirror::compose_row(const pc::TextScreen& memory, const pc::Font& fon
                                RoutineCells* routine) const {
   const int columns = std::min(exact_.columns(), pc::text_columns);
   std::array<Shown, pc::text_columns> shown_row{};
-  bool all_current = true;
-  for (int column = 0; column < columns; ++column) {
+  for (int column = 0; column < columns; ++column)
     shown_row[static_cast<std::size_t>(column)] = shown(memory, column, row);
-    all_current = all_current && shown_row[static_cast<std::size_t>(column)] == Shown::current;
-  }
-  if (all_current) return;  // as the shell has it, in a narrower shell's screen
   // The cell of `version` at `column`; nothing where that version has none (the previous cells beyond
   // the text screen).
   const auto version_cell = [&](Shown version, int column) -> const FrameCell* {

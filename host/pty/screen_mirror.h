@@ -77,7 +77,7 @@ class ScreenMirror {
   // Whether every cell of the row shows the shell's cell as it is now.
   bool row_shows_shell(const pc::TextScreen& memory, int row) const;
   // The routine's cells and the cells put back from before over row `row` of `frame`, which holds the
-  // shell's row.
+  // shell's row; for a row that does not show the shell's cells alone (row_shows_shell).
   void compose_row(const pc::TextScreen& memory, const pc::Font& font, int row, Frame& frame,
                    RoutineCells* routine) const;
   FrameCell routine_cell(const pc::TextScreen& memory, const pc::Font& font, int column, int row,
