@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "picshow/format/layout.h"
 #include "picshow/format/line_codec.h"
 
 namespace picshow {
@@ -19,14 +20,31 @@ constexpr std::array<std::uint64_t, 256> pixel_bits = [] {
   return table;
 }();
 
-// ORs bit `plane` of a row's pixels in from one plane line, eight pixels at a time; `row` has room for
-// the line's every eighth pixel.
-void add_plane(std::span<const std::uint8_t> line, unsigned plane, std::uint8_t* row) {
-  for (std::size_t at = 0; at < line.size(); ++at) {
-    std::uint64_t pixels;
-    std::memcpy(&pixels, row + at * 8, 8);
-    pixels |= pixel_bits[line[at]] << plane;
+// Eight pixels from a byte of each of a row's plane lines, which lie one after another, `length` bytes
+// each: bit 7 − i of plane p's byte is bit p of pixel i. Writes the first `bytes` × 8 pixels of `row`.
+template <std::size_t planes>
+void combine_planes(const std::uint8_t* lines, std::size_t length, std::size_t bytes, std::uint8_t* row) {
+  for (std::size_t at = 0; at < bytes; ++at) {
+    std::uint64_t pixels = 0;
+    for (std::size_t plane = 0; plane < planes; ++plane)
+      pixels |= pixel_bits[lines[plane * length + at]] << plane;
     std::memcpy(row + at * 8, &pixels, 8);
+  }
+}
+
+// The plane count as a constant, so that the loop over the planes unrolls.
+void combine_planes(const std::uint8_t* lines, std::size_t planes, std::size_t length, std::size_t bytes,
+                    std::uint8_t* row) {
+  switch (planes) {
+    case 1:
+      return combine_planes<1>(lines, length, bytes, row);
+    case 2:
+      return combine_planes<2>(lines, length, bytes, row);
+    case 3:
+      return combine_planes<3>(lines, length, bytes, row);
+    default:
+      static_assert(widest_planar_planes == 4);
+      return combine_planes<4>(lines, length, bytes, row);
   }
 }
 
@@ -56,26 +74,34 @@ std::optional<UnpackedRows> unpack_rows(const PictureFile& picture,
   const PixelLayout layout = pixel_layout(header);
   const std::size_t width = header.width;
   const std::size_t length = line_length(header);
-  std::vector<std::uint8_t> line(length);
-  // Room for every eighth pixel of a plane line, and for a whole row of a picture of a byte a pixel.
+  const std::size_t lines = lines_per_row(header);
+  std::vector<std::uint8_t> row_lines(length * lines);
+  // Room for every eighth pixel of a plane line and for the whole row; pixels that no line covers (a
+  // line shorter than the row) are never written, and stay 0.
   std::vector<std::uint8_t> row_pixels(std::max(length * 8, width));
+  const std::size_t covered_bytes = std::min(length, (width + 7) / 8);
   std::span<const std::uint8_t> data = picture.data;
   for (std::size_t row = 0; row < header.height && !data.empty(); ++row) {
     bool whole = true;
-    std::fill(row_pixels.begin(), row_pixels.end(), std::uint8_t{0});
-    for (unsigned plane = 0; plane < lines_per_row(header); ++plane) {
-      std::fill(line.begin(), line.end(), std::uint8_t{0});
+    for (std::size_t plane = 0; plane < lines; ++plane) {
+      const std::span line(row_lines.data() + plane * length, length);
       const LineTransfer transfer = transfer_line_counted(data, is_packed(header), length, line);
       data = data.subspan(transfer.taken);
       whole = whole && transfer.produced == length;
-      if (layout == PixelLayout::byte_per_pixel)
-        std::copy_n(line.begin(), width, row_pixels.begin());
-      else
-        add_plane(std::span(line).first(std::min(length, (width + 7) / 8)), plane, row_pixels.data());
+      // What the data did not reach is 0, as on the screen that the viewer cleared.
+      std::fill(line.begin() + static_cast<std::ptrdiff_t>(std::min(transfer.produced, length)), line.end(),
+                std::uint8_t{0});
+    }
+    std::span<const std::uint8_t> pixels;
+    if (layout == PixelLayout::byte_per_pixel) {
+      pixels = std::span(row_lines).first(width);
+    } else {
+      combine_planes(row_lines.data(), lines, length, covered_bytes, row_pixels.data());
+      pixels = std::span(row_pixels).first(width);
     }
     result.rows_reached = row + 1;
     if (whole) result.complete_rows = row + 1;
-    if (!take_row(std::span(row_pixels).first(width)) || !whole) break;
+    if (!take_row(pixels) || !whole) break;
   }
   result.data_bytes_used = picture.data.size() - data.size();
   return result;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "picshow/tool/opened_library.h"
+
 namespace picshow::tool {
 
 namespace {
@@ -31,12 +33,6 @@ struct Quantiser {
   decltype(&liq_get_palette) get_palette;
 };
 
-template <typename Function>
-bool find(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(dlsym(library, name));
-  return function != nullptr;
-}
-
 struct Opened {
   std::optional<Quantiser> quantiser;
   std::string failure;
@@ -48,17 +44,17 @@ Opened open_library() {
   void* library = dlopen(imagequant_library, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return {std::nullopt, dlerror()};
   Quantiser functions{};
-  if (find(library, "liq_attr_create", functions.attr_create) &&
-      find(library, "liq_attr_destroy", functions.attr_destroy) &&
-      find(library, "liq_set_max_colors", functions.set_max_colors) &&
-      find(library, "liq_image_create_rgba", functions.image_create_rgba) &&
-      find(library, "liq_image_destroy", functions.image_destroy) &&
-      find(library, "liq_image_add_fixed_color", functions.image_add_fixed_color) &&
-      find(library, "liq_image_quantize", functions.image_quantize) &&
-      find(library, "liq_result_destroy", functions.result_destroy) &&
-      find(library, "liq_set_dithering_level", functions.set_dithering_level) &&
-      find(library, "liq_write_remapped_image", functions.write_remapped_image) &&
-      find(library, "liq_get_palette", functions.get_palette))
+  if (find_function(library, "liq_attr_create", functions.attr_create) &&
+      find_function(library, "liq_attr_destroy", functions.attr_destroy) &&
+      find_function(library, "liq_set_max_colors", functions.set_max_colors) &&
+      find_function(library, "liq_image_create_rgba", functions.image_create_rgba) &&
+      find_function(library, "liq_image_destroy", functions.image_destroy) &&
+      find_function(library, "liq_image_add_fixed_color", functions.image_add_fixed_color) &&
+      find_function(library, "liq_image_quantize", functions.image_quantize) &&
+      find_function(library, "liq_result_destroy", functions.result_destroy) &&
+      find_function(library, "liq_set_dithering_level", functions.set_dithering_level) &&
+      find_function(library, "liq_write_remapped_image", functions.write_remapped_image) &&
+      find_function(library, "liq_get_palette", functions.get_palette))
     return {functions, {}};
   return {std::nullopt, dlerror()};
 }

@@ -52,10 +52,14 @@ int write_ppm(int descriptor, const PictureFile& picture, std::span<const std::u
     return failure == 0;
   };
   const auto add_row = [&](std::span<const std::uint8_t> row) {
+    // Pointers of the loop's own, which its stores cannot be taken to change, stay in registers.
+    const std::uint32_t* words = colour_words.data();
+    std::uint8_t* at = out;
     for (const std::uint8_t index : row) {
-      std::memcpy(out, &colour_words[index], 4);
-      out += 3;
+      std::memcpy(at, &words[index], 4);
+      at += 3;
     }
+    out = at;
     return out + width * 3 < piece.data() + piece.size() || flush();
   };
   std::string error;
