@@ -55,7 +55,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # What dpkg-shlibdeps cannot see: the console font read at run time, and the libraries opened with dlopen
-# (libimagequant by `sdpic make`; ALSA, else SDL2, for sound, which the programs do without).
+# (libimagequant by `sdpic make`; ALSA, else SDL2, for sound, which the programs do without). libpng,
+# which sdpic opens too, the other programs link, so that it is seen.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "console-setup-linux, libimagequant0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsdl2-2.0-0")

@@ -82,6 +82,14 @@ void start_run(Resident& resident, Roach& roach) {
     } while (roach.step_y == 0);
 }
 
+// Which antennae of a pausing cockroach a random number twitches: each one tick in eight.
+constexpr bool left_twitches(std::uint16_t random) {
+  return (random & 0xE000) == 0;
+}
+constexpr bool right_twitches(std::uint16_t random) {
+  return (random & 0x1C00) == 0;
+}
+
 void run_state_step(pc::Machine& machine, Resident& resident, Roach& roach) {
   if (roach.wait_ticks != 0) {
     roach.wait_ticks = wrap16(roach.wait_ticks - 1);
@@ -98,11 +106,51 @@ void run_state_step(pc::Machine& machine, Resident& resident, Roach& roach) {
   }
   if (roach.pause_ticks != 0) {
     const std::uint16_t s = next_random(resident);
-    twitch(machine.screen, roach.antenna_left, (s & 0xE000) == 0);
-    twitch(machine.screen, roach.antenna_right, (s & 0x1C00) == 0);
+    twitch(machine.screen, roach.antenna_left, left_twitches(s));
+    twitch(machine.screen, roach.antenna_right, right_twitches(s));
     roach.pause_ticks = wrap16(roach.pause_ticks - 1);
     if (roach.pause_ticks == 0) start_run(resident, roach);
   }
+}
+
+// How many of the next ticks are sure to change nothing that is seen or heard, so that the host may
+// sleep through them and run them late: on each, every cockroach counts down a wait that does not end
+// there, or pauses on with no twitch drawn for an antenna it has (whatever the cell holds then, which
+// the foreground may change meanwhile). Drawn on a copy, from the random numbers the ticks will draw.
+std::uint32_t quiet_ticks_ahead(const Resident& resident) {
+  const auto& roaches = resident.roach_table;
+  const bool any_moves = std::any_of(roaches.begin(), roaches.end(), [](const Roach& roach) {
+    return roach.wait_ticks == 0 && (roach.run_steps != 0 || roach.pause_ticks != 0);
+  });
+  // Only waits: the ticks until the first wait ends count down, and draw nothing.
+  if (!any_moves) {
+    std::uint32_t wait = std::numeric_limits<std::uint16_t>::max();
+    for (const Roach& roach : roaches)
+      wait = std::min<std::uint32_t>(wait, static_cast<std::uint16_t>(roach.wait_ticks));
+    return wait == 0 ? 0 : wait - 1;
+  }
+  Resident ahead;
+  ahead.roach_table = roaches;
+  ahead.random_state = resident.random_state;
+  // A pause ends within 65535 ticks, and with it the quiet.
+  for (std::uint32_t quiet = 0; quiet < std::numeric_limits<std::uint16_t>::max(); ++quiet) {
+    for (Roach& roach : ahead.roach_table) {
+      if (roach.wait_ticks != 0) {
+        roach.wait_ticks = wrap16(roach.wait_ticks - 1);
+        if (roach.wait_ticks == 0) return quiet;
+        continue;
+      }
+      if (roach.run_steps != 0) return quiet;
+      if (roach.pause_ticks == 0) continue;
+      const std::uint16_t s = next_random(ahead);
+      if ((roach.antenna_left != 0 && left_twitches(s)) || (roach.antenna_right != 0 && right_twitches(s)))
+        return quiet;
+      roach.pause_ticks = wrap16(roach.pause_ticks - 1);
+      // The run that the pause's end starts is drawn on the tick after.
+      if (roach.pause_ticks == 0) return quiet;
+    }
+  }
+  return std::numeric_limits<std::uint16_t>::max();
 }
 
 }  // namespace
@@ -122,11 +170,8 @@ void on_timer_tick(pc::Machine& machine, Resident& resident) {
   if (resident.previous_tick_handler) {
     resident.previous_tick_handler();
   } else if (steps) {
-    // While every cockroach still waits, the ticks before the first wait ends only count down.
-    std::uint32_t quiet = std::numeric_limits<std::uint32_t>::max();
-    for (const Roach& roach : resident.roach_table)
-      quiet = std::min<std::uint32_t>(quiet, static_cast<std::uint16_t>(roach.wait_ticks));
-    if (quiet > 1) machine.timer.promise_quiet_ticks(quiet - 1);
+    if (const std::uint32_t quiet = quiet_ticks_ahead(resident); quiet > 0)
+      machine.timer.promise_quiet_ticks(quiet);
   }
 }
 

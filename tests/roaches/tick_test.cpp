@@ -128,6 +128,30 @@ TEST(OnTimerTick, WhileAllWaitTheTicksBeforeTheFirstWaitEndsAreQuiet) {
   EXPECT_EQ(rig.machine.timer.next_tick_time(), pc::Timer::tick_time(load_tick + 2));
 }
 
+// The host sleeps through the ticks promised quiet and runs them late, so none of them may change what
+// is seen or heard; while the cockroaches pause, many are.
+TEST(OnTimerTick, TicksPromisedQuietWhileTheyWalkChangeNothing) {
+  for (const std::uint32_t seed : {0u, 1u, 0x1234u, 0xFFFFu}) {
+    SCOPED_TRACE(seed);
+    Rig rig;
+    rig.install({"0"}, seed);
+    std::uint64_t quiet_ticks = 0;
+    for (int i = 0; i < 20000; ++i) {
+      const pc::Nanos due = rig.machine.timer.next_tick_time();
+      const pc::TextScreen screen = rig.machine.screen;
+      const pc::Font font = rig.machine.font;
+      const std::size_t speaker_events = rig.speaker_events.size();
+      rig.tick();
+      if (pc::Timer::tick_time(rig.ticks) >= due) continue;
+      ++quiet_ticks;
+      ASSERT_EQ(rig.machine.screen.memory, screen.memory) << "tick " << rig.ticks;
+      ASSERT_EQ(rig.machine.font.patterns, font.patterns) << "tick " << rig.ticks;
+      ASSERT_EQ(rig.speaker_events.size(), speaker_events) << "tick " << rig.ticks;
+    }
+    EXPECT_GT(quiet_ticks, 2000u);
+  }
+}
+
 TEST(OnTimerTick, PromisesNoQuietWhenAHandlerInstalledBeforeGetsTheTick) {
   Rig rig;
   rig.machine.timer.set_user_tick([] {});
