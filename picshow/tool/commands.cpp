@@ -1,11 +1,14 @@
 #include "picshow/tool/commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "picshow/format/picture_pixels.h"
@@ -171,43 +174,55 @@ std::optional<PixelSize> pixel_size_from(std::string_view text) {
 LoadedPicture::LoadedPicture(std::vector<std::uint8_t> bytes, std::string& error)
     : bytes_(std::move(bytes)), picture_(read_picture_file(bytes_, error)) {}
 
+namespace {
+
+struct ClosedAtEnd {
+  int descriptor;
+  ~ClosedAtEnd() { close(descriptor); }
+};
+
+}  // namespace
+
 std::optional<std::vector<std::uint8_t>> read_executable_bytes(const std::filesystem::path& path,
                                                                std::string& error) {
-  std::error_code code;
-  if (std::filesystem::is_directory(path, code)) {
-    error = "is a directory";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
     error = std::string("cannot open it: ") + std::strerror(errno);
     return std::nullopt;
   }
-  const std::uintmax_t size = std::filesystem::file_size(path, code);
-  if (!code && size > largest_executable_bytes) {
+  const ClosedAtEnd closed{descriptor};
+  struct stat status {};
+  const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  if (!regular && S_ISDIR(status.st_mode)) {
+    error = "is a directory";
+    return std::nullopt;
+  }
+  const auto size = static_cast<std::uintmax_t>(status.st_size);
+  if (regular && size > largest_executable_bytes) {
     error = "the file's " + std::to_string(size) + " bytes are more than a DOS executable can hold";
     return std::nullopt;
   }
   // Read in pieces, so that a file that is not a regular one (a pipe) is limited as well; a regular file
   // comes whole in its first piece, straight into the bytes.
   const std::size_t piece_bytes =
-      std::max<std::size_t>(code ? 0 : static_cast<std::size_t>(size) + 1, 1 << 16);
+      std::max<std::size_t>(regular ? static_cast<std::size_t>(size) + 1 : 0, 1 << 16);
   std::vector<std::uint8_t> bytes;
-  while (in) {
+  for (;;) {
     const std::size_t at = bytes.size();
     bytes.resize(at + piece_bytes);
-    in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(piece_bytes));
-    bytes.resize(at + static_cast<std::size_t>(in.gcount()));
+    const ssize_t got = read(descriptor, bytes.data() + at, piece_bytes);
+    bytes.resize(at + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = std::string("cannot read it: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (got == 0) return bytes;
     if (bytes.size() > largest_executable_bytes) {
       error = "the file is larger than a DOS executable can be";
       return std::nullopt;
     }
   }
-  if (in.bad()) {
-    error = "cannot read it";
-    return std::nullopt;
-  }
-  return bytes;
 }
 
 }  // namespace picshow::tool

@@ -70,7 +70,7 @@ int describe(const std::filesystem::path& path, Streams& streams) {
   const auto our_viewer = dos_viewer().subspan(viewer_offset);
   const bool ours =
       viewer.size() >= our_viewer.size() && std::equal(our_viewer.begin(), our_viewer.end(), viewer.begin());
-  std::ostream& out = streams.out;
+  TextOut& out = streams.out;
   out << path.string() << ": a self-displaying picture\n"
       << "  file:      " << file_bytes << " bytes\n"
       << "  picture:   " << header.width << " x " << header.height << ", " << colour_kind(header) << "\n"

@@ -45,7 +45,7 @@ std::string wrapped(std::string_view text, std::size_t indent) {
   return lines + "\n";
 }
 
-void print_help(std::ostream& out, std::span<const Command> host_commands) {
+void print_help(TextOut& out, std::span<const Command> host_commands) {
   out << "Usage: sdpic COMMAND ARGUMENTS...\n"
          "       sdpic --help | --version\n"
          "Makes, inspects, unpacks and shows self-displaying pictures: DOS programs that\n"

@@ -3,10 +3,11 @@
 
 #include <pranks_version.h>
 
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "picshow/tool/text_out.h"
 
 namespace picshow::tool {
 
@@ -18,8 +19,8 @@ inline constexpr int exit_output_failed = 1;
 inline constexpr int exit_bad_input = 2;
 
 struct Streams {
-  std::ostream& out;
-  std::ostream& err;
+  TextOut& out;
+  TextOut& err;
 };
 
 // A command's arguments are those after its name.

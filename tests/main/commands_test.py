@@ -154,13 +154,16 @@ class Commands(unittest.TestCase):
                 self.assertEqual(done.out, f"{name} (dos-pranks) {version}\n".encode())
 
     def test_a_help_that_cannot_be_written_is_exit_status_1(self):
-        for name, command, _ in programs():
-            for option in ("--help", "--version"):
-                with self.subTest(f"{name} {option}"), open("/dev/full", "wb") as full:
-                    done = run(command + [option], stdout=full)
-                    self.assertEqual(done.code, 1)
-                    self.assertTrue(done.err.startswith(f"{name}: cannot write".encode()), done.err)
-                    self.assertEqual(done.err.count(b"\n"), 1)
+        cases = [(name, command + [option]) for name, command, _ in programs() for option in ("--help", "--version")]
+        # sdpic's reports as well: its help, a command's help and what info tells.
+        cases += [("sdpic", [SDPIC] + arguments) for arguments in (["--help"], ["--version"], ["unpack", "--help"],
+                                                                   ["info", PICTURE])]
+        for name, command in cases:
+            with self.subTest(" ".join(command[1:])), open("/dev/full", "wb") as full:
+                done = run(command, stdout=full)
+                self.assertEqual(done.code, 1)
+                self.assertTrue(done.err.startswith(f"{name}: cannot write".encode()), done.err)
+                self.assertEqual(done.err.count(b"\n"), 1)
 
     def test_every_message_names_its_program(self):
         picture = ["sdpic: " + PICTURE + ":", [SDPIC, "show", PICTURE]]

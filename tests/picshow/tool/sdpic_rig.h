@@ -11,7 +11,6 @@
 #include <functional>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,11 +29,11 @@ struct Outcome {
 };
 
 inline Outcome sdpic(std::vector<std::string> arguments) {
-  std::ostringstream out;
-  std::ostringstream err;
+  TextOut out;
+  TextOut err;
   Streams streams{out, err};
   const int exit_code = sdpic_main(arguments, streams);
-  return {exit_code, out.str(), err.str()};
+  return {exit_code, out.text(), err.text()};
 }
 
 // sdpic in a child process, after `prepare` has run there (a limit set, a capability given up): what
@@ -47,11 +46,11 @@ inline Outcome sdpic_in_child(std::vector<std::string> arguments, const std::fun
   if (child == 0) {
     close(report[0]);
     prepare();
-    std::ostringstream out;
-    std::ostringstream err;
+    TextOut out;
+    TextOut err;
     Streams streams{out, err};
     const int exit_code = sdpic_main(arguments, streams);
-    const std::string text = err.str();
+    const std::string text = err.text();
     if (write(report[1], text.data(), text.size()) < 0) _exit(126);
     _exit(exit_code);
   }

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -547,15 +546,15 @@ TEST(SdpicCommandLine, RunsAndListsTheCommandsOfAHost) {
                        shown_pictures += static_cast<int>(arguments.size());
                        return 7;
                      }};
-  std::ostringstream out;
-  std::ostringstream err;
+  TextOut out;
+  TextOut err;
   Streams streams{out, err};
   const std::vector<std::string> show_one{"show", "a.exe"};
   EXPECT_EQ(sdpic_main(show_one, streams, std::span(&show, 1)), 7);
   EXPECT_EQ(shown_pictures, 1);
   const std::vector<std::string> help{"--help"};
   EXPECT_EQ(sdpic_main(help, streams, std::span(&show, 1)), exit_done);
-  EXPECT_NE(out.str().find("sdpic show PICTURE.EXE\n      show a picture"), std::string::npos) << out.str();
+  EXPECT_NE(out.text().find("sdpic show PICTURE.EXE\n      show a picture"), std::string::npos) << out.text();
   EXPECT_EQ(sdpic_main(show_one, streams), exit_bad_input);
 }
 
