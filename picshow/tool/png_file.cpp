@@ -21,8 +21,8 @@ constexpr const char* png_library = PRANKS_LIBPNG_LIBRARY;
 constexpr std::uint32_t largest_side = 65535;
 constexpr std::array<png_byte, 8> png_signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// libpng, and zlib with it, is opened only when a PNG file is read or made: unpacking to PPM and `info`
-// are over in about the time that loading the two would take.
+// libpng, and zlib with it, is opened only when a PNG file is read or made: loading the two would add a
+// sixth to the start of the commands that need neither (unpacking to PPM, `info`).
 struct Png {
   decltype(&png_image_begin_read_from_stdio) begin_read_from_stdio;
   decltype(&png_image_finish_read) finish_read;

@@ -1,6 +1,6 @@
 // Text bound for a standard stream: sdpic's reports, messages and help. Gathered in memory and written
-// to its descriptor in whole pieces, without the C++ streams, whose locale alone would take a good part
-// of a short command's start.
+// to its descriptor in whole pieces, without the C++ streams, whose locale and standard streams would be
+// set up at every start, for about a tenth of the start's time.
 #pragma once
 
 #include <charconv>
