@@ -10,10 +10,12 @@ throughput  a shell `cat`s 50 MB of text (lines of 79 printable characters): the
             the end of the run, straight in the harness, through an attached tmux client, and through
             roaches (whose shell is the `cat`); three runs of each, the best and the median.
 idle        roaches with nothing else happening, the cockroaches still waiting (roaches 999) and walking
-            (roaches 0; as stand-ins, as sixel and as kitty images): the share of one core over `idle seconds` (30 by default), from /proc/PID/stat and
-            schedstat, with PRANKS_SOUND=off, with sound on and whatever audio device the machine has, and
-            with sound on through SDL_AUDIODRIVER=dummy; and the resident memory (VmRSS, VmHWM). Beside
-            them, an attached tmux (server and client) while a program in it moves a word at 18.2 Hz.
+            (roaches 0; as stand-ins, as sixel and as kitty images): the share of one core over `idle
+            seconds` (30 by default), from /proc/PID/stat and schedstat, and the wake-ups a second (the
+            times its threads were put on a processor), with PRANKS_SOUND=off, with sound on and whatever
+            audio device the machine has, and with sound on through SDL_AUDIODRIVER=dummy; and the
+            resident memory (VmRSS, VmHWM). Beside them, an attached tmux (server and client) while a
+            program in it moves a word at 18.2 Hz.
 interrupt   with `yes` flooding the shell: the time from Ctrl-C to the settled prompt (the prompt drawn,
             then 500 ms without output), through roaches, tmux and straight.
 echo        with a background job flooding the shell's terminal, either rewriting a status line in place
@@ -180,15 +182,25 @@ def throughput(roaches, workdir):
               f"({TEXT_BYTES / min(times) / 1e6:6.1f} MB/s)")
 
 
-def cpu_ns(pid):
+def schedstat_total(pid, field):
+    """A field of /proc/PID/task/TID/schedstat summed over the threads: 0 the processor time in ns,
+    2 the times a thread was put on a processor (a wake-up each, for threads that sleep between)."""
     total = 0
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                total += int(f.read().split()[0])
+                total += int(f.read().split()[field])
         except FileNotFoundError:
             continue
     return total
+
+
+def cpu_ns(pid):
+    return schedstat_total(pid, 0)
+
+
+def wake_ups(pid):
+    return schedstat_total(pid, 2)
 
 
 def cpu_ticks(pid):
@@ -222,16 +234,16 @@ def idle(roaches, workdir, seconds):
     for name, (delay, environment) in configurations.items():
         pid, fd = start([roaches, delay], environment)
         read_for(fd, 6.0)  # the banner, the prompt, the cockroaches out after at most 63 ticks
-        ticks, ns = cpu_ticks(pid), cpu_ns(pid)
+        ticks, ns, wakes = cpu_ticks(pid), cpu_ns(pid), wake_ups(pid)
         shown = len(read_for(fd, seconds))
-        ticks, ns = cpu_ticks(pid) - ticks, cpu_ns(pid) - ns
+        ticks, ns, wakes = cpu_ticks(pid) - ticks, cpu_ns(pid) - ns, wake_ups(pid) - wakes
         memory = memory_kb(pid)
         os.write(fd, b"exit\n")
         drain_until_exit(pid, fd)
         os.close(fd)
         per_tick = 100.0 * ticks / os.sysconf("SC_CLK_TCK") / seconds
         print(f"  {name:42s} {100.0 * ns / 1e9 / seconds:5.3f} % of a core ({per_tick:.2f} % in clock ticks), "
-              f"{shown / seconds / 1000:.1f} kB/s drawn, VmRSS {memory['VmRSS'] / 1024:.1f} MB "
+              f"{wakes / seconds:.1f} wake-ups/s, {shown / seconds / 1000:.1f} kB/s drawn, VmRSS {memory['VmRSS'] / 1024:.1f} MB "
               f"(peak {memory['VmHWM'] / 1024:.1f} MB)")
     tmux_animation(workdir, seconds)
 

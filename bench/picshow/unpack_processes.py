@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Unpacking a self-displaying picture to a PPM file as a whole process: sdpic beside netpbm's pcxtoppm
-and ImageMagick's convert, the two tools given the same run-length data as a PCX file.
+and ImageMagick's convert, the two tools given the same run-length data as a PCX file, and beside dd
+copying the finished PPM: about the least that any program pays to start and write that file.
 
 Usage: unpack_processes.py [BUILD_DIR...] [RUNS]   (BUILD_DIR: build/release by default; RUNS: 200)
 Each BUILD_DIR's sdpic gets a row, so that two builds (say main's and a branch's) are measured in one run
@@ -20,6 +21,7 @@ import tempfile
 import time
 
 SIZES = [(320, 200), (640, 480), (1024, 768), (2048, 1536)]
+FLOOR = "dd of the PPM (start and copy only)"
 
 
 def pcx_from_picture(picture):
@@ -140,6 +142,13 @@ def main():
                                           outputs[label(build)][0]]
             outputs["pcxtoppm"] = (os.path.join(directory, "pcxtoppm.ppm"), True)
             commands["pcxtoppm"] = ["pcxtoppm", pcx_path]
+            # What any program pays to start and write the same file: dd copying the finished PPM through
+            # its memory (cat would have the kernel copy it, which no program that makes pixels can).
+            finished = os.path.join(directory, "finished.ppm")
+            with open(finished, "wb") as ppm:
+                subprocess.run(["pcxtoppm", pcx_path], stdout=ppm, check=True)
+            outputs[FLOOR] = (os.path.join(directory, "dd.ppm"), True)
+            commands[FLOOR] = ["dd", "if=" + finished, "bs=4M", "status=none"]
             if convert:
                 # ImageMagick would write the depth it read, one bit a plane, without -depth 8.
                 outputs["convert"] = (os.path.join(directory, "convert.ppm"), False)
