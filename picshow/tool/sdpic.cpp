@@ -64,9 +64,9 @@ void print_help(TextOut& out, std::span<const Command> host_commands) {
          "\nEnvironment:\n"
          "  OMP_WAIT_POLICY  make: how the quantiser's threads wait (passive unless set)\n"
          "  PRANKS_HOST, PRANKS_ADAPTER, PRANKS_KEYS and the other PRANKS_ settings: show, as for picshow\n"
-         "\nExit status: 0 done, 1 an output file could not be written, 2 a bad file or command line;\n"
-         "show ends with the viewer's own code, 127 when sdpic-show is not beside sdpic, 126 when it\n"
-         "cannot run.\n"
+         "\nExit status: 0 done, 1 an output (a file, or the standard output) could not be written, 2 a bad\n"
+         "file or command line; show ends with the viewer's own code, 127 when sdpic-show is not beside\n"
+         "sdpic, 126 when it cannot run.\n"
          "\nThe manual: man 1 sdpic\n";
 }
 
