@@ -14,8 +14,10 @@ idle        roaches with nothing else happening, the cockroaches still waiting (
             seconds` (30 by default), from /proc/PID/stat and schedstat, and the wake-ups a second (the
             times its threads were put on a processor), with PRANKS_SOUND=off, with sound on and whatever
             audio device the machine has, and with sound on through SDL_AUDIODRIVER=dummy; and the
-            resident memory (VmRSS, VmHWM). Beside them, an attached tmux (server and client) while a
-            program in it moves a word at 18.2 Hz.
+            resident memory (VmRSS, VmHWM). Beside them, build/.../bench/tick_floor, which only wakes
+            and writes 60 bytes, at 18.2 Hz and at the rate roaches woke while walking (the floor of
+            drawing at that rate), and an attached tmux (server and client) while a program in it moves
+            a word at 18.2 Hz.
 interrupt   with `yes` flooding the shell: the time from Ctrl-C to the settled prompt (the prompt drawn,
             then 500 ms without output), through roaches, tmux and straight.
 echo        with a background job flooding the shell's terminal, either rewriting a status line in place
@@ -231,6 +233,7 @@ def idle(roaches, workdir, seconds):
                                                                SDL_AUDIODRIVER="dummy")),
     }
     print(f"idle: roaches in {COLUMNS} x {ROWS}, nothing else happening, over {seconds:.0f} s")
+    walking_wake_ups = None
     for name, (delay, environment) in configurations.items():
         pid, fd = start([roaches, delay], environment)
         read_for(fd, 6.0)  # the banner, the prompt, the cockroaches out after at most 63 ticks
@@ -242,10 +245,34 @@ def idle(roaches, workdir, seconds):
         drain_until_exit(pid, fd)
         os.close(fd)
         per_tick = 100.0 * ticks / os.sysconf("SC_CLK_TCK") / seconds
+        if name == "walking, sound off":
+            walking_wake_ups = wakes / seconds
         print(f"  {name:42s} {100.0 * ns / 1e9 / seconds:5.3f} % of a core ({per_tick:.2f} % in clock ticks), "
               f"{wakes / seconds:.1f} wake-ups/s, {shown / seconds / 1000:.1f} kB/s drawn, VmRSS {memory['VmRSS'] / 1024:.1f} MB "
               f"(peak {memory['VmHWM'] / 1024:.1f} MB)")
+    tick_floor(roaches, workdir, seconds, walking_wake_ups)
     tmux_animation(workdir, seconds)
+
+
+def tick_floor(roaches, workdir, seconds, walking_wake_ups):
+    """The share of a core of bench/tick_floor, which only wakes and writes 60 bytes, at the timer's rate
+    and at the rate roaches woke while walking: the least that drawing at those rates costs here."""
+    floor = os.path.join(os.path.dirname(os.path.dirname(roaches)), "bench", "tick_floor")
+    if not os.path.exists(floor):
+        print(f"  (no {os.path.relpath(floor)}: the floor is left out)")
+        return
+    rates = [1193182 / 65536] + ([walking_wake_ups] if walking_wake_ups else [])
+    for rate in rates:
+        pid, fd = start([floor, f"{rate:.2f}", "60"], base_environment(workdir))
+        read_for(fd, 1.0)
+        ns, wakes = cpu_ns(pid), wake_ups(pid)
+        read_for(fd, seconds)
+        ns, wakes = cpu_ns(pid) - ns, wake_ups(pid) - wakes
+        os.write(fd, b"\n")
+        drain_until_exit(pid, fd)
+        os.close(fd)
+        print(f"  {f'tick_floor: a wake-up and 60 B, {rate:.1f}/s':42s} {100.0 * ns / 1e9 / seconds:5.3f} % of a core, "
+              f"{wakes / seconds:.1f} wake-ups/s")
 
 
 # A program that moves a word along a row at the timer's 18.2 ticks a second, as the cockroaches step:
