@@ -1,6 +1,5 @@
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        std::to_string(pixels->height)) != pixels)
       __builtin_trap();
   }
-  std::ostringstream out;
-  std::ostringstream err;
+  picshow::tool::TextOut out;
+  picshow::tool::TextOut err;
   picshow::tool::Streams streams{out, err};
   int exit_code = picshow::tool::exit_done;
   const auto parsed = picshow::tool::parse_arguments(arguments, options, streams, "make", exit_code);
   // Either every argument is accounted for, or the command line was refused with a message.
   if (!parsed) {
-    if (exit_code != picshow::tool::exit_bad_input || !err.str().starts_with("sdpic: make: "))
+    if (exit_code != picshow::tool::exit_bad_input || !err.text().starts_with("sdpic: make: "))
       __builtin_trap();
     return 0;
   }
@@ -55,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!known || (name == "--no-scale" && !value.empty())) __builtin_trap();
     accounted += 1;
   }
-  if (accounted > arguments.size() || !err.str().empty()) __builtin_trap();
+  if (accounted > arguments.size() || !err.text().empty()) __builtin_trap();
   return 0;
 }
