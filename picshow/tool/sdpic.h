@@ -13,7 +13,8 @@ namespace picshow::tool {
 
 inline constexpr std::string_view sdpic_version = "sdpic (" PRANKS_PACKAGE ") " PRANKS_VERSION;
 
-// Exit codes: done; an output (a file, the standard output) could not be written; bad input (a file or the command line).
+// Exit codes: done; an output (a file, the standard output) could not be written; bad input (a file or
+// the command line).
 inline constexpr int exit_done = 0;
 inline constexpr int exit_output_failed = 1;
 inline constexpr int exit_bad_input = 2;
