@@ -1,6 +1,5 @@
 #include "picshow/tool/png_file.h"
 
-#include <dlfcn.h>
 #include <png.h>
 
 #include <array>
@@ -8,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "picshow/tool/opened_library.h"
@@ -30,27 +28,14 @@ struct Png {
   decltype(&png_image_free) free;
 };
 
-struct Opened {
-  std::optional<Png> png;
-  std::string failure;
-};
-
-Opened open_library() {
-  void* library = dlopen(png_library, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return {std::nullopt, dlerror()};
-  Png functions{};
-  if (find_function(library, "png_image_begin_read_from_stdio", functions.begin_read_from_stdio) &&
-      find_function(library, "png_image_finish_read", functions.finish_read) &&
-      find_function(library, "png_image_write_to_memory", functions.write_to_memory) &&
-      find_function(library, "png_image_free", functions.free))
-    return {functions, {}};
-  return {std::nullopt, dlerror()};
-}
-
 const Png* open_png(std::string& error) {
-  static const Opened opened = open_library();
-  if (!opened.png) error = "cannot load the PNG library: " + opened.failure;
-  return opened.png ? &*opened.png : nullptr;
+  static const auto opened = OpenedLibrary<Png>::open(png_library, [](void* library, Png& functions) {
+    return find_function(library, "png_image_begin_read_from_stdio", functions.begin_read_from_stdio) &&
+           find_function(library, "png_image_finish_read", functions.finish_read) &&
+           find_function(library, "png_image_write_to_memory", functions.write_to_memory) &&
+           find_function(library, "png_image_free", functions.free);
+  });
+  return opened.get("the PNG library", error);
 }
 
 // The image's resources go on every path, also when libpng gave up half way.

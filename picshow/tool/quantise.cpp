@@ -1,6 +1,5 @@
 #include "picshow/tool/quantise.h"
 
-#include <dlfcn.h>
 #include <libimagequant.h>
 
 #include <cstdlib>
@@ -33,36 +32,25 @@ struct Quantiser {
   decltype(&liq_get_palette) get_palette;
 };
 
-struct Opened {
-  std::optional<Quantiser> quantiser;
-  std::string failure;
-};
-
-Opened open_library() {
-  // A policy the user chose stands.
-  setenv("OMP_WAIT_POLICY", "passive", 0);
-  void* library = dlopen(imagequant_library, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return {std::nullopt, dlerror()};
-  Quantiser functions{};
-  if (find_function(library, "liq_attr_create", functions.attr_create) &&
-      find_function(library, "liq_attr_destroy", functions.attr_destroy) &&
-      find_function(library, "liq_set_max_colors", functions.set_max_colors) &&
-      find_function(library, "liq_image_create_rgba", functions.image_create_rgba) &&
-      find_function(library, "liq_image_destroy", functions.image_destroy) &&
-      find_function(library, "liq_image_add_fixed_color", functions.image_add_fixed_color) &&
-      find_function(library, "liq_image_quantize", functions.image_quantize) &&
-      find_function(library, "liq_result_destroy", functions.result_destroy) &&
-      find_function(library, "liq_set_dithering_level", functions.set_dithering_level) &&
-      find_function(library, "liq_write_remapped_image", functions.write_remapped_image) &&
-      find_function(library, "liq_get_palette", functions.get_palette))
-    return {functions, {}};
-  return {std::nullopt, dlerror()};
-}
-
 const Quantiser* open_quantiser(std::string& error) {
-  static const Opened opened = open_library();
-  if (!opened.quantiser) error = "cannot load the quantiser: " + opened.failure;
-  return opened.quantiser ? &*opened.quantiser : nullptr;
+  static const auto opened = [] {
+    // A policy the user chose stands.
+    setenv("OMP_WAIT_POLICY", "passive", 0);
+    return OpenedLibrary<Quantiser>::open(imagequant_library, [](void* library, Quantiser& functions) {
+      return find_function(library, "liq_attr_create", functions.attr_create) &&
+             find_function(library, "liq_attr_destroy", functions.attr_destroy) &&
+             find_function(library, "liq_set_max_colors", functions.set_max_colors) &&
+             find_function(library, "liq_image_create_rgba", functions.image_create_rgba) &&
+             find_function(library, "liq_image_destroy", functions.image_destroy) &&
+             find_function(library, "liq_image_add_fixed_color", functions.image_add_fixed_color) &&
+             find_function(library, "liq_image_quantize", functions.image_quantize) &&
+             find_function(library, "liq_result_destroy", functions.result_destroy) &&
+             find_function(library, "liq_set_dithering_level", functions.set_dithering_level) &&
+             find_function(library, "liq_write_remapped_image", functions.write_remapped_image) &&
+             find_function(library, "liq_get_palette", functions.get_palette);
+    });
+  }();
+  return opened.get("the quantiser", error);
 }
 
 template <typename Resource>
