@@ -53,15 +53,12 @@ constexpr std::array host_commands{
 }  // namespace
 
 int main(int argc, char** argv) {
-  using picshow::tool::TextOut;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  TextOut out(STDOUT_FILENO, TextOut::Flushing::when_asked);
-  TextOut err(STDERR_FILENO, TextOut::Flushing::every_line, &out);
-  picshow::tool::Streams streams{out, err};
-  const int exit_code = picshow::tool::sdpic_main(arguments, streams, host_commands);
+  picshow::tool::StandardStreams standard;
+  const int exit_code = picshow::tool::sdpic_main(arguments, standard.streams, host_commands);
   // A report that did not reach its reader is a failure, as a full disk is for a file.
-  if (const int failure = out.flush(); failure != 0 && exit_code == picshow::tool::exit_done) {
-    err << "sdpic: cannot write the standard output: " << std::strerror(failure) << "\n";
+  if (const int failure = standard.out.flush(); failure != 0 && exit_code == picshow::tool::exit_done) {
+    standard.err << "sdpic: cannot write the standard output: " << std::strerror(failure) << "\n";
     return picshow::tool::exit_output_failed;
   }
   return exit_code;

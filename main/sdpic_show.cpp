@@ -1,8 +1,6 @@
 // sdpic show [OPTION...] PICTURE.EXE: the picture as picshow's own viewer shows it, with the options it
 // takes (/CGA, /EGA, /VGA, /HER), on the host and adapter that the settings choose. A program of its own
 // that sdpic hands `show` to, so that sdpic's other commands start without the hosts' libraries.
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,9 +31,8 @@ int main(int argc, char** argv) {
   using namespace picshow::tool;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const auto answered = launch::answer_help_or_version(arguments, help)) return *answered;
-  TextOut out(STDOUT_FILENO, TextOut::Flushing::when_asked);
-  TextOut err(STDERR_FILENO, TextOut::Flushing::every_line, &out);
-  Streams streams{out, err};
+  StandardStreams standard;
+  Streams& streams = standard.streams;
   if (arguments.empty()) return usage_error(streams, "show", "it needs a picture file");
   const std::filesystem::path path = arguments.back();
   std::string error;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <pranks_version.h>
+#include <unistd.h>
 
 #include <span>
 #include <string>
@@ -22,6 +23,14 @@ inline constexpr int exit_bad_input = 2;
 struct Streams {
   TextOut& out;
   TextOut& err;
+};
+
+// The process's own standard output and error: the output goes out when flushed, an error at the end
+// of each of its lines, after the output before it.
+struct StandardStreams {
+  TextOut out{STDOUT_FILENO, TextOut::Flushing::when_asked};
+  TextOut err{STDERR_FILENO, TextOut::Flushing::every_line, &out};
+  Streams streams{out, err};
 };
 
 // A command's arguments are those after its name.
